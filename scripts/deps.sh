@@ -1,0 +1,31 @@
+# Debian 12 packages the build, the tests and the tools need. Sourced by the other scripts.
+TOLVANE_PACKAGES=(
+  build-essential cmake pkg-config
+  libpng-dev zlib1g-dev
+  juce-modules-source-data
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libx11-dev
+  libsndfile1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libebur128-dev
+  xvfb xauth
+)
+
+# Installs whatever is missing (quietly, idempotent) when run as root; otherwise prints the line to run.
+tolvane_install_deps() {
+  local missing=()
+  local p
+  for p in "${TOLVANE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run as root:" >&2
+    echo "  apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
