@@ -70,8 +70,8 @@ TruePeakOversampler& TruePeakOversampler::operator=(const TruePeakOversampler& o
   mWritePos = other.mWritePos;
   mCurrentPeak = other.mCurrentPeak;
   mHeldPeak = other.mHeldPeak;
-  for (int p = 0; p < kNumPhases; ++p)
-    std::copy(other.mPhaseTaps[p], other.mPhaseTaps[p] + kSpan, mPhaseTaps[p]);
+  for (int j = 0; j < kSpan; ++j)
+    std::copy(other.mPhaseTaps[j], other.mPhaseTaps[j] + kNumPhases, mPhaseTaps[j]);
   std::copy(other.mHistory, other.mHistory + 2 * kSpan, mHistory);
   mHistoryPos = other.mHistoryPos;
   return *this;
@@ -100,11 +100,11 @@ void TruePeakOversampler::Init(double sampleRate)
 
 void TruePeakOversampler::FillPhaseTaps()
 {
-  for (int p = 0; p < kNumPhases; ++p)
-    for (int j = 0; j < kSpan; ++j)
+  for (int j = 0; j < kSpan; ++j)
+    for (int p = 0; p < kNumPhases; ++p)
     {
       const int k = p + 4 * j;
-      mPhaseTaps[p][j] = k < kNumTaps ? mTable[48 - k] : 0.0;
+      mPhaseTaps[j][p] = k < kNumTaps ? mTable[48 - k] : 0.0;
     }
 }
 
@@ -139,21 +139,19 @@ void TruePeakOversampler::Process(double x)
   mHistory[mHistoryPos + kSpan] = scaled;
   const double* h = mHistory + mHistoryPos;
 
+  // The four phases run side by side (each still summed with j rising, so the element-wise
+  // lanes give the same bits); only phase 0 has a thirteenth product.
+  double s[kNumPhases] = {0.0, 0.0, 0.0, 0.0};
+  for (int j = 0; j < kSpan - 1; ++j)
+    for (int p = 0; p < kNumPhases; ++p)
+      s[p] += h[j] * mPhaseTaps[j][p];
+  s[0] += h[kSpan - 1] * mPhaseTaps[kSpan - 1][0];
+
+  // "Not smaller" rather than "larger": a sum that is not a number is taken over.
   double peak = 0.0;
-  double s = 0.0;
-  for (int j = 0; j < kSpan; ++j)
-    s += h[j] * mPhaseTaps[0][j];
-  // "not smaller" rather than "larger": a sum that is not a number is taken over.
-  if (!(std::fabs(s) < peak))
-    peak = std::fabs(s);
-  for (int p = 1; p < kNumPhases; ++p)
-  {
-    s = 0.0;
-    for (int j = 0; j < kSpan - 1; ++j)
-      s += h[j] * mPhaseTaps[p][j];
-    if (!(std::fabs(s) < peak))
-      peak = std::fabs(s);
-  }
+  for (int p = 0; p < kNumPhases; ++p)
+    if (!(std::fabs(s[p]) < peak))
+      peak = std::fabs(s[p]);
   mCurrentPeak = peak;
   if (!(mCurrentPeak < mHeldPeak))
     mHeldPeak = mCurrentPeak;

@@ -45,8 +45,9 @@ public:
 private:
   // Helpers of the fast route, not part of the measured state's definition: the ring above is
   // still written exactly as the one-slot-per-phase form does, but the sums read these instead.
-  // mPhaseTaps[p][j] = mTable[48 - p - 4j]: the taps in the order phase p multiplies them.
-  double mPhaseTaps[kNumPhases][kSpan] = {};
+  // mPhaseTaps[j][p] = mTable[48 - p - 4j]: the tap phase p puts on the input j samples ago
+  // (0.0 where p + 4j passes 48; that entry is never used).
+  double mPhaseTaps[kSpan][kNumPhases] = {};
   // Scaled inputs, newest at mHistoryPos, mirrored kSpan entries further on so that the latest
   // kSpan inputs always lie in a row: mHistory[mHistoryPos + j] is the input j samples ago.
   double mHistory[2 * kSpan] = {};
