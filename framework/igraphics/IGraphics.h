@@ -1,0 +1,124 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "igraphics/IBitmap.h"
+#include "igraphics/IControl.h"
+#include "igraphics/IGraphicsStructs.h"
+#include "igraphics/IPopupMenu.h"
+
+class IPlugBase;
+class IParam;
+
+// The editor: the list of controls (attach order = index = drawing order), the images they draw,
+// dirty tracking and mouse dispatch. Lifecycle: made by the plug-in's constructor (MakeGraphics),
+// filled with AttachPanelBackground / AttachControl, then handed to the plug-in with AttachGraphics,
+// which owns it from then on. The control list does not change after that, so the audio thread may
+// address controls by index (SetControlFromPlug) while the GUI thread draws. This class draws nothing
+// itself: drawing, menus and text entry are virtual hooks for a platform editor.
+class IGraphics
+{
+public:
+  IGraphics(IPlugBase* pPlug, int w, int h, int refreshFPS = 0);
+  virtual ~IGraphics();
+
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  // Repaints per second (25 when 0 was given).
+  int FPS() const { return mFPS; }
+  IPlugBase* GetPlug() const { return mPlug; }
+
+  // Inserts an IPanelControl of the whole editor as control 0.
+  void AttachPanelBackground(const IColor* pColor);
+  // Appends the control (the editor owns it from now on); returns its index.
+  int AttachControl(IControl* pControl);
+  IControl* GetControl(int idx) const;
+  int GetNControls() const { return static_cast<int>(mControls.size()); }
+
+  // Hide or show (gray out) every control bound to paramIdx.
+  void HideControl(int paramIdx, bool hide);
+  void GrayOutControl(int paramIdx, bool gray);
+  // audio thread: SetValueFromPlug on the control at controlIdx; other indices do nothing.
+  void SetControlFromPlug(int controlIdx, double normalizedValue);
+  // SetValueFromPlug on every control bound to paramIdx, converting a plain value to the
+  // parameter's normalised form first. Allocation-free.
+  void SetParameterFromPlug(int paramIdx, double value, bool normalized);
+
+  // The image with resource id ID, taken from the module's embedded images (FindEmbeddedResource)
+  // and decoded once; later loads of the same id share the decoded surface. An image that cannot be
+  // found or decoded gives a bitmap with null data and size 0. name is for messages only.
+  IBitmap LoadIBitmap(int ID, const char* name, int nStates = 1, bool framesAreHoriz = false);
+
+  void SetAllControlsDirty();
+  // True when a control is marked for repainting; *pR becomes the union of their rectangles.
+  bool IsDirty(IRECT* pR);
+  // GUI thread: draws every visible control that meets *pR, in attach order, clearing the dirty mark
+  // of every control that meets it before drawing it.
+  virtual bool Draw(IRECT* pR);
+
+  // Mouse dispatch (GUI thread). A press (any button) sets mMouseButtonDown, then goes to the topmost
+  // visible control under the pointer: for a control with a parameter the host is told an edit
+  // begins, then the control's OnMouseDown runs. The release of the left or right button clears the
+  // flag, calls OnMouseUp of the pressed control and ends the edit. A right press on a control with a
+  // parameter goes to the host's context menu instead when the wrapper shows one.
+  void OnMouseDown(int x, int y, IMouseMod* pMod);
+  void OnMouseUp(int x, int y, IMouseMod* pMod);
+  // With the left or right button held: OnMouseDrag of the pressed control with the movement since
+  // the last call.
+  void OnMouseDrag(int x, int y, IMouseMod* pMod);
+  // The second press of a double click: OnMouseDblClick in place of OnMouseDown (or a press, for
+  // controls that ask for that). Returns true when a control took the press as a single click.
+  bool OnMouseDblClick(int x, int y, IMouseMod* pMod);
+  void OnMouseWheel(int x, int y, IMouseMod* pMod, int d);
+  // Topmost visible, not grayed control whose target area holds (x, y), or -1.
+  int GetMouseControlIdx(int x, int y) const;
+  int GetMouseCaptureIdx() const { return mMouseCapture; }
+  void ReleaseMouseCapture();
+
+  // GUI thread only: set while a mouse button is pressed over the editor.
+  bool mMouseButtonDown = false;
+
+  // Drawing hooks. DrawBitmap with a frame number (from 1) picks the frame's source offset and calls
+  // the virtual form; a platform editor overriding that form should add `using IGraphics::DrawBitmap`.
+  bool DrawBitmap(IBitmap* pBitmap, IRECT* pDest, int bmpState = 1, const IChannelBlend* pBlend = 0);
+  virtual bool DrawBitmap(IBitmap* pBitmap, IRECT* pDest, int srcX, int srcY, const IChannelBlend* pBlend);
+  virtual bool DrawIText(IText* pText, const char* str, IRECT* pR, bool measure = false);
+  virtual bool FillIRect(const IColor* pColor, IRECT* pR, const IChannelBlend* pBlend = 0);
+  virtual bool DrawRect(const IColor* pColor, IRECT* pR);
+
+  // Shows the menu at the lower-left corner of *pAreaRect until it closes; returns pMenu with its
+  // chosen index set when an item was chosen, null when dismissed. The headless editor answers with
+  // the choice set by SetHeadlessMenuChoice (-1: dismissed).
+  virtual IPopupMenu* CreateIPopupMenu(IPopupMenu* pMenu, IRECT* pAreaRect);
+  // Opens a text entry for pControl's parameter over *pTextRect; headless: nothing.
+  virtual void PromptUserInput(IControl* pControl, IParam* pParam, IRECT* pTextRect);
+  void SetHeadlessMenuChoice(int itemIdx) { mHeadlessMenuChoice = itemIdx; }
+
+  // Window hooks; the headless editor has no window.
+  virtual void* OpenWindow(void* pParentWnd) { (void)pParentWnd; return nullptr; }
+  virtual void CloseWindow() {}
+  virtual bool WindowIsOpen() const { return false; }
+
+  void SetHInstance(void* hInstance) { mHInstance = hInstance; }
+  void* GetHInstance() const { return mHInstance; }
+  // Module-wide handle, given by the module entry before any editor is made.
+  static void SetModuleHandle(void* handle);
+  static void* GetModuleHandle();
+
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+private:
+  IPlugBase* mPlug;
+  int mWidth, mHeight, mFPS;
+  std::vector<IControl*> mControls;   // owned
+  std::map<int, std::shared_ptr<void>> mBitmapCache;   // resource id -> decoded surface
+  void* mHInstance = nullptr;
+  int mHeadlessMenuChoice = -1;
+
+  int mMouseCapture = -1;
+  bool mMouseCaptureEdit = false;   // an edit was begun for the captured control's parameter
+  int mMouseX = 0, mMouseY = 0;
+};
