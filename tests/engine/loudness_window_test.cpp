@@ -26,18 +26,6 @@ namespace
 
   bool SameValue(double a, double b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
 
-  // The smallest mean square whose loudness is at or above target: the loudness nearest to a
-  // rounding half from above (not every loudness value is reached by some mean square).
-  double MeanSquareAtOrAbove(double target)
-  {
-    double m = std::pow(10.0, (target + 0.691) / 10.0);
-    while (level::MeanSquareToLufs(m) >= target)
-      m = std::nextafter(m, 0.0);
-    while (level::MeanSquareToLufs(m) < target)
-      m = std::nextafter(m, HUGE_VAL);
-    return m;
-  }
-
   void Frame(LoudnessWindow& w, int channel, double value, int config)
   {
     double y[6] = {};
@@ -146,12 +134,12 @@ TEST(LoudnessWindow, ReadoutRoundingAndSilenceFloor)
     double readout;
   };
   const Case cases[] = {
-    {"-0.05 LUFS rounds up", MeanSquareAtOrAbove(-0.05), 0.0},
-    {"just below -0.05 LUFS", MeanSquareAtOrAbove(-0.05 - 1e-9), -0.1},
-    {"0.05 LUFS rounds up", MeanSquareAtOrAbove(0.05), 0.1},
-    {"just below 0.05 LUFS", MeanSquareAtOrAbove(0.05 - 1e-9), 0.0},
-    {"-2.25 LUFS", MeanSquareAtOrAbove(-2.25), -2.2},
-    {"2.25 LUFS", MeanSquareAtOrAbove(2.25), 2.3},
+    {"-0.05 LUFS rounds up", reference::MeanSquareAtOrAbove(-0.05), 0.0},
+    {"just below -0.05 LUFS", reference::MeanSquareAtOrAbove(-0.05 - 1e-9), -0.1},
+    {"0.05 LUFS rounds up", reference::MeanSquareAtOrAbove(0.05), 0.1},
+    {"just below 0.05 LUFS", reference::MeanSquareAtOrAbove(0.05 - 1e-9), 0.0},
+    {"-2.25 LUFS", reference::MeanSquareAtOrAbove(-2.25), -2.2},
+    {"2.25 LUFS", reference::MeanSquareAtOrAbove(2.25), 2.3},
     {"mean square 1.0", 1.0, -0.7},
     {"at the floor", floorMs, -144.0},
     {"just above the floor", std::nextafter(floorMs, 1.0), -144.0},

@@ -17,6 +17,21 @@ namespace reference
 
   inline double Round(double x) { return std::floor(10.0 * x + 0.5) / 10.0; }
 
+  // m = 10^((L + 0.691) / 10): a mean square of loudness about L.
+  inline double MeanSquareOf(double loudness) { return std::pow(10.0, (loudness + 0.691) / 10.0); }
+
+  // The smallest mean square whose loudness is at or above target, so exactly at a gate or at a
+  // rounding half when some mean square reaches it, else the nearest loudness above.
+  inline double MeanSquareAtOrAbove(double target)
+  {
+    double m = MeanSquareOf(target);
+    while (Loudness(m) >= target)
+      m = std::nextafter(m, 0.0);
+    while (Loudness(m) < target)
+      m = std::nextafter(m, HUGE_VAL);
+    return m;
+  }
+
   struct PlainBiquad
   {
     double x1 = 0, x2 = 0, x0 = 0, y1 = 0, y2 = 0, y0 = 0;

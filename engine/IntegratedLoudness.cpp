@@ -1,0 +1,105 @@
+#include "IntegratedLoudness.h"
+
+#include "MeterTypes.h"
+
+IntegratedLoudness::~IntegratedLoudness()
+{
+  delete[] mBlocks;
+  delete[] mBlockLoudness;
+}
+
+void IntegratedLoudness::Init(int capacity)
+{
+  // At least one slot, so that a stored block always has room before the restart.
+  mCapacity = capacity >= 1 ? capacity : 1;
+  mTotal = 0.0;
+  mUngatedLoudness = -141.0;
+  delete[] mBlocks;
+  delete[] mBlockLoudness;
+  mBlocks = nullptr;
+  mBlockLoudness = nullptr;
+  mBlocks = new double[mCapacity];
+  mBlockLoudness = new double[mCapacity];
+  for (int i = 0; i < mCapacity; ++i)
+  {
+    mBlocks[i] = 0.0;
+    mBlockLoudness[i] = level::kSilenceDb;
+  }
+  mIntegratedLoudness = -141.0;
+  mAbsoluteGate = -70.0;
+  mCount = 0;
+  mRelativeGate = -10.0;
+}
+
+void IntegratedLoudness::Reset()
+{
+  for (int i = 0; i < mCapacity; ++i)
+  {
+    mBlocks[i] = 0.0;
+    mBlockLoudness[i] = level::kSilenceDb;
+  }
+  mCount = 0;
+  mTotal = 0.0;
+  mUngatedLoudness = -141.0;
+  mIntegratedLoudness = -141.0;
+}
+
+void IntegratedLoudness::AddBlock(double meanSquare)
+{
+  const double loudness = level::MeanSquareToLufs(meanSquare);
+  // A dropped block leaves mTotal, mCount and the buffer as the last stored block left them, so
+  // recomputing the two loudness values would give them again bit for bit: a drop costs nothing.
+  if (!(loudness >= mAbsoluteGate))
+    return;
+
+  mTotal += meanSquare;
+  mBlocks[mCount] = meanSquare;
+  mBlockLoudness[mCount] = loudness;
+  mCount += 1;
+
+  mUngatedLoudness = level::MeanSquareToLufs(mTotal / mCount);
+  mIntegratedLoudness = GatedMeanOfStored(mUngatedLoudness + mRelativeGate);
+
+  // The value over the full buffer stays until the next stored block starts the new accumulation.
+  if (mCount == mCapacity)
+  {
+    mTotal = 0.0;
+    mCount = 0;
+  }
+}
+
+double IntegratedLoudness::GatedMean(const double* values, int count, double threshold)
+{
+  double sum = 0.0;
+  double n = 0.0;
+  for (int i = 0; i < count; ++i)
+  {
+    if (level::MeanSquareToLufs(values[i]) >= threshold)
+    {
+      sum += values[i];
+      n += 1.0;
+    }
+  }
+  return n > 0.0 ? level::MeanSquareToLufs(sum / n) : level::kSilenceDb;
+}
+
+double IntegratedLoudness::GatedMeanOfStored(double threshold) const
+{
+  // The same additions in the same (arrival) order as GatedMean, so the sum is the same to the bit.
+  double sum = 0.0;
+  double n = 0.0;
+  for (int i = 0; i < mCount; ++i)
+  {
+    if (mBlockLoudness[i] >= threshold)
+    {
+      sum += mBlocks[i];
+      n += 1.0;
+    }
+  }
+  return n > 0.0 ? level::MeanSquareToLufs(sum / n) : level::kSilenceDb;
+}
+
+double IntegratedLoudness::GetLoudness() const
+{
+  return level::RoundTenth(mIntegratedLoudness);
+}

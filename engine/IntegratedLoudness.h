@@ -1,0 +1,48 @@
+// Gated integrated loudness (ITU-R BS.1770 / EBU R 128) over the momentary blocks.
+#pragma once
+
+// Stores every block (a 400 ms mean square) at or above the absolute gate of -70 LUFS; the relative
+// gate lies 10 LU below the loudness of the mean of the stored blocks; the integrated loudness is the
+// loudness of the mean of the stored blocks at or above it. At mCapacity stored blocks the
+// accumulation starts over.
+// Each stored block's loudness is kept beside it, computed once when the block is stored, so the
+// gating pass on every new block compares cached values instead of taking a logarithm per block.
+// Lifecycle: created with null buffers; Init (allocates) must come first; Reset clears without
+// allocating; the destructor frees.
+class IntegratedLoudness
+{
+public:
+  IntegratedLoudness() = default;
+  ~IntegratedLoudness();
+  IntegratedLoudness(const IntegratedLoudness&) = delete;
+  IntegratedLoudness& operator=(const IntegratedLoudness&) = delete;
+
+  // Frees the old buffers and allocates room for capacity blocks (at least 1); sets every field.
+  void Init(int capacity);
+  // Clears the accumulation; capacity, gates and buffers stay.
+  void Reset();
+  // audio thread: offers one momentary block (a mean square). A stored block costs one pass of
+  // comparisons and additions over the stored blocks and three logarithms; nothing is allocated.
+  void AddBlock(double meanSquare);
+  // Loudness (LUFS, unrounded) of the mean of those of the first count values whose own loudness is
+  // at or above threshold; -144.0 when none passes.
+  static double GatedMean(const double* values, int count, double threshold);
+  // Integrated loudness in LUFS, rounded to 0.1; -141.0 until the first block is stored.
+  double GetLoudness() const;
+
+  double mTotal = 0.0;                // sum of the stored blocks' mean squares since the last restart
+  double mUngatedLoudness = -141.0;   // loudness of the mean of the stored blocks, LUFS
+  double* mBlocks = nullptr;          // mCapacity block mean squares in arrival order
+  int mCapacity = 0;                  // stored blocks at which the accumulation restarts
+  int mCount = 0;                     // blocks stored since the last restart
+  double mIntegratedLoudness = -141.0; // gated integrated loudness, LUFS, unrounded
+  double mAbsoluteGate = -70.0;       // LUFS
+  double mRelativeGate = -10.0;       // LU below mUngatedLoudness
+
+  // Loudness of mBlocks[i], LUFS, written when block i is stored.
+  double* mBlockLoudness = nullptr;
+
+private:
+  // GatedMean over the first mCount blocks, gating on their cached loudness.
+  double GatedMeanOfStored(double threshold) const;
+};
