@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,15 +86,15 @@ namespace
   {
     const double k48 = 48000.0;
     return {
-      {"sine1k_stereo_0dB", k48, ELayout::kStereo, {Stereo(8.0, Sine(1000.0, 0.0))}},
-      {"sine1k_stereo_m6dB", k48, ELayout::kStereo, {Stereo(8.0, Sine(1000.0, -6.0))}},
-      {"sine1k_stereo_m20dB", k48, ELayout::kStereo, {Stereo(8.0, Sine(1000.0, -20.0))}},
-      {"sine1k_stereo_m40dB", k48, ELayout::kStereo, {Stereo(8.0, Sine(1000.0, -40.0))}},
-      {"sine997_stereo_m20dB", k48, ELayout::kStereo, {Stereo(8.0, Sine(997.0, -20.0))}},
-      {"sine997_mono_0dB", k48, ELayout::kMono, {Mono(8.0, Sine(997.0, 0.0))}},
-      {"sine997_mono_m6dB", k48, ELayout::kMono, {Mono(8.0, Sine(997.0, -6.0))}},
-      {"sine997_mono_m40dB", k48, ELayout::kMono, {Mono(8.0, Sine(997.0, -40.0))}},
-      {"sine997_stereo_m20dB_44k1", 44100.0, ELayout::kStereo, {Stereo(8.0, Sine(997.0, -20.0))}},
+      {"sine1k_stereo_0dB", k48, ELayout::kStereo, {Stereo(6.0, Sine(1000.0, 0.0))}},
+      {"sine1k_stereo_m6dB", k48, ELayout::kStereo, {Stereo(6.0, Sine(1000.0, -6.0))}},
+      {"sine1k_stereo_m20dB", k48, ELayout::kStereo, {Stereo(6.0, Sine(1000.0, -20.0))}},
+      {"sine1k_stereo_m40dB", k48, ELayout::kStereo, {Stereo(6.0, Sine(1000.0, -40.0))}},
+      {"sine997_stereo_m20dB", k48, ELayout::kStereo, {Stereo(6.0, Sine(997.0, -20.0))}},
+      {"sine997_mono_0dB", k48, ELayout::kMono, {Mono(6.0, Sine(997.0, 0.0))}},
+      {"sine997_mono_m6dB", k48, ELayout::kMono, {Mono(6.0, Sine(997.0, -6.0))}},
+      {"sine997_mono_m40dB", k48, ELayout::kMono, {Mono(6.0, Sine(997.0, -40.0))}},
+      {"sine997_stereo_m20dB_44k1", 44100.0, ELayout::kStereo, {Stereo(6.0, Sine(997.0, -20.0))}},
       // Samples at the 45-degree points of a quarter-rate sine: the sample peak is 3 dB below
       // the true peak.
       {"intersample_12k_stereo_m6dB", k48, ELayout::kStereo,
@@ -115,10 +116,13 @@ namespace
       // integrated loudness by about 0.1 LU: the ramp ends at 20.44 s, where both meters have
       // completed 201 blocks and 18 short-term values (at 20 s libebur128 has one of each more).
       {"ramp_m40_to_m10_stereo", k48, ELayout::kStereo, {Stereo(20.44, SineRamp(1000.0, -40.0, -10.0))}},
-      {"surround51_steady", k48, ELayout::kSurround51, {Surround(8.0, 0.0)}},
+      {"surround51_steady", k48, ELayout::kSurround51, {Surround(6.0, 0.0)}},
       {"surround51_step_m6", k48, ELayout::kSurround51, {Surround(8.0, 0.0), Surround(8.0, -6.0)}},
     };
   }
+
+  // Shown in the test's name and in failure output instead of the case's bytes.
+  void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 
   struct Readings
   {
