@@ -2,12 +2,7 @@
 
 #include <atomic>
 
-#include "igraphics/EmbeddedResources.h"
 #include "iplug/IPlugBase.h"
-
-#if defined(TOLVANE_HAVE_LICE)
-#include "lice/lice.h"
-#endif
 
 namespace
 {
@@ -82,29 +77,6 @@ void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool normalized
   }
   for (IControl* pControl : mControls)
     if (pControl->ParamIdx() == paramIdx) pControl->SetValueFromPlug(value);
-}
-
-IBitmap IGraphics::LoadIBitmap(int ID, const char* name, int nStates, bool framesAreHoriz)
-{
-  (void)name;
-  auto it = mBitmapCache.find(ID);
-#if defined(TOLVANE_HAVE_LICE)
-  if (it == mBitmapCache.end())
-  {
-    int size = 0;
-    const unsigned char* pData = FindEmbeddedResource(ID, &size);
-    if (!pData || size <= 0) return IBitmap(nullptr, 0, 0, nStates, framesAreHoriz);
-    auto pSurface = std::make_shared<LICE_MemBitmap>();
-    if (!LICE_LoadPNGFromMemory(pData, size, pSurface.get()))
-      return IBitmap(nullptr, 0, 0, nStates, framesAreHoriz);
-    it = mBitmapCache.emplace(ID, std::shared_ptr<void>(pSurface, pSurface.get())).first;
-  }
-  LICE_MemBitmap* pSurface = static_cast<LICE_MemBitmap*>(it->second.get());
-  return IBitmap(pSurface, pSurface->w, pSurface->h, nStates, framesAreHoriz);
-#else
-  (void)it;
-  return IBitmap(nullptr, 0, 0, nStates, framesAreHoriz);
-#endif
 }
 
 void IGraphics::SetAllControlsDirty()

@@ -23,7 +23,7 @@ int PrecisionFromStep(double step)
   while (precision < MAX_PARAM_DISPLAY_PRECISION)
   {
     const double nearest = std::round(step);
-    if (std::fabs(step - nearest) <= 1e-9 * (nearest > 1.0 ? nearest : 1.0)) break;
+    if (std::fabs(step - nearest) <= 1e-9 * step) break;
     step *= 10.0;
     ++precision;
   }

@@ -262,7 +262,7 @@ bool IPlugBase::SerializeParams(ByteChunk* pChunk)
 int IPlugBase::UnserializeParams(ByteChunk* pChunk, int startPos)
 {
   IMutexLock lock(this);
-  int pos = pChunk ? startPos : -1;
+  int pos = (pChunk && startPos >= 0) ? startPos : -1;
   for (int i = 0; i < mNParams && pos >= 0; ++i)
   {
     double v = 0.0;
