@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ImageSpec {
+struct ImageEntry {
   int id;
   const char* name;
   int w, h;
@@ -35,7 +35,7 @@ struct ImageSpec {
   bool opaque;
 };
 
-constexpr ImageSpec kImages[] = {
+constexpr ImageEntry kImages[] = {
     {100, "background.png", 616, 640, 2, false, 616, 320, true},
     {101, "led_clip.png", 32, 6, 2, false, 32, 3, false},
     {102, "led_meter_12-60db.png", 2336, 215, 73, true, 32, 215, false},
@@ -95,7 +95,7 @@ void FindBar(const LICE_MemBitmap& bm, int y, int frameW, int* left, int* right)
 }
 
 TEST(EditorImages, EmbeddedBytesAreTheCommittedFiles) {
-  for (const ImageSpec& s : kImages) {
+  for (const ImageEntry& s : kImages) {
     int size = -1;
     const unsigned char* data = FindEmbeddedResource(s.id, &size);
     ASSERT_NE(data, nullptr) << s.name << " should be embedded as id " << s.id;
@@ -115,7 +115,7 @@ TEST(EditorImages, UnknownIdsAreNotFound) {
 }
 
 TEST(EditorImages, SizesAndFrameLayouts) {
-  for (const ImageSpec& s : kImages) {
+  for (const ImageEntry& s : kImages) {
     const LICE_MemBitmap bm = LoadEmbedded(s.id);
     EXPECT_EQ(bm.w, s.w) << s.name << ": width";
     EXPECT_EQ(bm.h, s.h) << s.name << ": height";
@@ -129,7 +129,7 @@ TEST(EditorImages, SizesAndFrameLayouts) {
 }
 
 TEST(EditorImages, SelectorFramesShowDifferentNames) {
-  for (const ImageSpec& s : kImages) {
+  for (const ImageEntry& s : kImages) {
     if (s.id < 103 || s.frames < 2) continue;
     const LICE_MemBitmap bm = LoadEmbedded(s.id);
     ASSERT_EQ(bm.h, s.h) << s.name;
@@ -309,7 +309,7 @@ TEST(EditorImages, GeneratorReproducesTheCommittedFiles) {
   fs::remove_all(dir);
   const std::string cmd = std::string("\"") + TOLVANE_MAKE_IMAGES + "\" \"" + dir.string() + "\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "the generator should run: " << cmd;
-  for (const ImageSpec& s : kImages) {
+  for (const ImageEntry& s : kImages) {
     const std::vector<unsigned char> made = ReadFile(dir / s.name);
     EXPECT_FALSE(made.empty()) << s.name << " should be written";
     EXPECT_TRUE(made == ReadFile(fs::path(TOLVANE_IMAGE_DIR) / s.name))

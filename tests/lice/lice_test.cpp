@@ -15,7 +15,7 @@
 namespace {
 
 // Describes a PNG to encode: the raw samples of each row exactly as the PNG stores them.
-struct PngSpec {
+struct PngRecipe {
   int w = 0, h = 0;
   int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   int bitDepth = 8;
@@ -33,7 +33,7 @@ void AppendToVector(png_structp png, png_bytep data, size_t n) {
 }
 void NoFlush(png_structp) {}
 
-std::vector<unsigned char> Encode(const PngSpec& s) {
+std::vector<unsigned char> Encode(const PngRecipe& s) {
   std::vector<unsigned char> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -80,7 +80,7 @@ void ExpectPixels(const LICE_MemBitmap& bm, int w, int h, const std::vector<uint
 
 struct LayoutCase {
   const char* name;
-  PngSpec spec;
+  PngRecipe recipe;
   std::vector<uint32_t> expected;  // 0xAARRGGBB, row-major
 };
 
@@ -89,91 +89,91 @@ std::vector<LayoutCase> LayoutCases() {
 
   {
     LayoutCase c{"8-bit RGBA keeps every channel", {}, {}};
-    c.spec.w = 3, c.spec.h = 1;
-    c.spec.rows = {{0x10, 0x20, 0x30, 0x00, 0xff, 0x00, 0x00, 0x80, 0x01, 0x02, 0x03, 0xff}};
+    c.recipe.w = 3, c.recipe.h = 1;
+    c.recipe.rows = {{0x10, 0x20, 0x30, 0x00, 0xff, 0x00, 0x00, 0x80, 0x01, 0x02, 0x03, 0xff}};
     c.expected = {0x00102030, 0x80ff0000, 0xff010203};
     cases.push_back(c);
   }
   {
     LayoutCase c{"8-bit RGB without alpha becomes opaque", {}, {}};
-    c.spec.w = 2, c.spec.h = 2, c.spec.colorType = PNG_COLOR_TYPE_RGB;
-    c.spec.rows = {{1, 2, 3, 4, 5, 6}, {250, 251, 252, 0, 0, 0}};
+    c.recipe.w = 2, c.recipe.h = 2, c.recipe.colorType = PNG_COLOR_TYPE_RGB;
+    c.recipe.rows = {{1, 2, 3, 4, 5, 6}, {250, 251, 252, 0, 0, 0}};
     c.expected = {0xff010203, 0xff040506, 0xfffafbfc, 0xff000000};
     cases.push_back(c);
   }
   {
     LayoutCase c{"8-bit RGB with a colour key: the keyed colour turns transparent", {}, {}};
-    c.spec.w = 2, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_RGB;
-    c.spec.hasColorKey = true;
-    c.spec.colorKey.red = 9, c.spec.colorKey.green = 8, c.spec.colorKey.blue = 7;
-    c.spec.rows = {{9, 8, 7, 9, 8, 6}};
+    c.recipe.w = 2, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_RGB;
+    c.recipe.hasColorKey = true;
+    c.recipe.colorKey.red = 9, c.recipe.colorKey.green = 8, c.recipe.colorKey.blue = 7;
+    c.recipe.rows = {{9, 8, 7, 9, 8, 6}};
     c.expected = {0x00090807, 0xff090806};
     cases.push_back(c);
   }
   {
     LayoutCase c{"8-bit grey is copied to red, green and blue", {}, {}};
-    c.spec.w = 3, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_GRAY;
-    c.spec.rows = {{0, 0x7f, 0xff}};
+    c.recipe.w = 3, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_GRAY;
+    c.recipe.rows = {{0, 0x7f, 0xff}};
     c.expected = {0xff000000, 0xff7f7f7f, 0xffffffff};
     cases.push_back(c);
   }
   {
     LayoutCase c{"8-bit grey with alpha", {}, {}};
-    c.spec.w = 2, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-    c.spec.rows = {{0x40, 0x19, 0xc0, 0xba}};
+    c.recipe.w = 2, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    c.recipe.rows = {{0x40, 0x19, 0xc0, 0xba}};
     c.expected = {0x19404040, 0xbac0c0c0};
     cases.push_back(c);
   }
   {
     LayoutCase c{"1-bit grey expands to 0 and 255", {}, {}};
-    c.spec.w = 9, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_GRAY, c.spec.bitDepth = 1;
-    c.spec.rows = {{0xa5, 0x80}};  // 1010 0101 1
+    c.recipe.w = 9, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_GRAY, c.recipe.bitDepth = 1;
+    c.recipe.rows = {{0xa5, 0x80}};  // 1010 0101 1
     c.expected = {0xffffffff, 0xff000000, 0xffffffff, 0xff000000, 0xff000000,
                   0xffffffff, 0xff000000, 0xffffffff, 0xffffffff};
     cases.push_back(c);
   }
   {
     LayoutCase c{"4-bit grey scales each level by 17", {}, {}};
-    c.spec.w = 3, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_GRAY, c.spec.bitDepth = 4;
-    c.spec.rows = {{0x0f, 0x30}};
+    c.recipe.w = 3, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_GRAY, c.recipe.bitDepth = 4;
+    c.recipe.rows = {{0x0f, 0x30}};
     c.expected = {0xff000000, 0xffffffff, 0xff333333};
     cases.push_back(c);
   }
   {
     LayoutCase c{"16-bit grey is scaled to 8 bits", {}, {}};
-    c.spec.w = 2, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_GRAY, c.spec.bitDepth = 16;
-    c.spec.rows = {{0xff, 0xff, 0x34, 0x34}};
+    c.recipe.w = 2, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_GRAY, c.recipe.bitDepth = 16;
+    c.recipe.rows = {{0xff, 0xff, 0x34, 0x34}};
     c.expected = {0xffffffff, 0xff343434};
     cases.push_back(c);
   }
   {
     LayoutCase c{"16-bit RGBA is scaled to 8 bits", {}, {}};
-    c.spec.w = 2, c.spec.h = 1, c.spec.bitDepth = 16;
-    c.spec.rows = {{0x12, 0x12, 0x00, 0x00, 0xff, 0xff, 0x80, 0x80,  //
+    c.recipe.w = 2, c.recipe.h = 1, c.recipe.bitDepth = 16;
+    c.recipe.rows = {{0x12, 0x12, 0x00, 0x00, 0xff, 0xff, 0x80, 0x80,  //
                     0xab, 0xab, 0x01, 0x01, 0xcd, 0xcd, 0xff, 0xff}};
     c.expected = {0x801200ff, 0xffab01cd};
     cases.push_back(c);
   }
   {
     LayoutCase c{"8-bit palette with partial transparency", {}, {}};
-    c.spec.w = 3, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_PALETTE;
-    c.spec.palette = {{0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x00, 0x00, 0xff}};
-    c.spec.paletteAlpha = {0x00, 0x7f};  // the third entry has none listed: opaque
-    c.spec.rows = {{2, 1, 0}};
+    c.recipe.w = 3, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_PALETTE;
+    c.recipe.palette = {{0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x00, 0x00, 0xff}};
+    c.recipe.paletteAlpha = {0x00, 0x7f};  // the third entry has none listed: opaque
+    c.recipe.rows = {{2, 1, 0}};
     c.expected = {0xff0000ff, 0x7f00ff00, 0x00ff0000};
     cases.push_back(c);
   }
   {
     LayoutCase c{"2-bit palette without transparency", {}, {}};
-    c.spec.w = 4, c.spec.h = 1, c.spec.colorType = PNG_COLOR_TYPE_PALETTE, c.spec.bitDepth = 2;
-    c.spec.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-    c.spec.rows = {{0x1b}};  // 00 01 10 11
+    c.recipe.w = 4, c.recipe.h = 1, c.recipe.colorType = PNG_COLOR_TYPE_PALETTE, c.recipe.bitDepth = 2;
+    c.recipe.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    c.recipe.rows = {{0x1b}};  // 00 01 10 11
     c.expected = {0xff010203, 0xff040506, 0xff070809, 0xff0a0b0c};
     cases.push_back(c);
   }
   {
     LayoutCase c{"Adam7 interlacing gives the same pixels as a plain image", {}, {}};
-    c.spec.w = 9, c.spec.h = 9, c.spec.interlaced = true;
+    c.recipe.w = 9, c.recipe.h = 9, c.recipe.interlaced = true;
     for (int y = 0; y < 9; ++y) {
       std::vector<png_byte> row;
       for (int x = 0; x < 9; ++x) {
@@ -181,7 +181,7 @@ std::vector<LayoutCase> LayoutCases() {
         row.insert(row.end(), {r, g, b, a});
         c.expected.push_back(uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
       }
-      c.spec.rows.push_back(row);
+      c.recipe.rows.push_back(row);
     }
     cases.push_back(c);
   }
@@ -190,15 +190,15 @@ std::vector<LayoutCase> LayoutCases() {
 
 TEST(LicePng, DecodesEveryColourTypeAndDepthToEightBitArgb) {
   for (const LayoutCase& c : LayoutCases()) {
-    const std::vector<unsigned char> png = Encode(c.spec);
+    const std::vector<unsigned char> png = Encode(c.recipe);
     LICE_MemBitmap bm;
     ASSERT_TRUE(LICE_LoadPNGFromMemory(png.data(), int(png.size()), &bm)) << c.name << ": should decode";
-    ExpectPixels(bm, c.spec.w, c.spec.h, c.expected, c.name);
+    ExpectPixels(bm, c.recipe.w, c.recipe.h, c.expected, c.name);
   }
 }
 
 TEST(LicePng, ReplacesWhateverTheResultHeldBefore) {
-  PngSpec s;
+  PngRecipe s;
   s.w = 1, s.h = 1, s.rows = {{1, 2, 3, 4}};
   const std::vector<unsigned char> png = Encode(s);
   LICE_MemBitmap bm;
@@ -213,7 +213,7 @@ TEST(LicePng, ReplacesWhateverTheResultHeldBefore) {
 class LicePngRefusal : public ::testing::Test {
  protected:
   void SetUp() override {
-    PngSpec s;
+    PngRecipe s;
     s.w = 5, s.h = 4;
     for (int y = 0; y < s.h; ++y) {
       std::vector<png_byte> row;
