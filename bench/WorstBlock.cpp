@@ -65,9 +65,12 @@ namespace worstblock
     struct History
     {
       EProgramme programme;
-      double sampleRate;
+      Programme levels;        // the programme's level curve
+      double recordedDb;       // level of the recorded programme
       Recorded rec;
-      uint64_t jitterState = 0x9E3779B97F4A7C15ull;
+      uint64_t jitterState = kJitterSeed;
+
+      static constexpr uint64_t kJitterSeed = 0x9E3779B97F4A7C15ull;
 
       double Jitter()
       {
@@ -78,6 +81,7 @@ namespace worstblock
         return 1.0 + 4e-6 * (u - 0.5);
       }
 
+      // Mean square of the i-th block or value of the hour, hopSeconds apart.
       double At(const std::vector<double>& recorded, int64_t i, double hopSeconds)
       {
         const double m = recorded[static_cast<size_t>(i) % recorded.size()];
@@ -86,16 +90,17 @@ namespace worstblock
           case EProgramme::kSteadyTone: return m;
           case EProgramme::kNoise: return m * Jitter();
           case EProgramme::kSlowRise:
-          {
-            const Programme p(programme, sampleRate);
-            const double db = p.LevelDbAt(static_cast<double>(i) * hopSeconds)
-                              - Programme(EProgramme::kSteadyTone, sampleRate).LevelDbAt(0.0);
-            return m * std::pow(10.0, db / 10.0);
-          }
+            return m * std::pow(10.0, (levels.LevelDbAt(static_cast<double>(i) * hopSeconds) - recordedDb) / 10.0);
         }
         return m;
       }
     };
+
+    // Seconds between two values of a full window: floor((1 - overlap) * N) + 1 frames.
+    double HopSeconds(const LoudnessWindow& w, double sampleRate)
+    {
+      return (std::floor((1.0 - w.mOverlap) * w.mLength) + 1.0) / sampleRate;
+    }
 
     struct Coincidence
     {
@@ -142,8 +147,9 @@ namespace worstblock
     using Clock = std::chrono::steady_clock;
     Result result;
 
-    History history{programme, sampleRate,
-                    Record(programme == EProgramme::kSlowRise ? EProgramme::kSteadyTone : programme, sampleRate)};
+    const EProgramme recorded = programme == EProgramme::kSlowRise ? EProgramme::kSteadyTone : programme;
+    History history{programme, Programme(programme, sampleRate),
+                    Programme(recorded, sampleRate).LevelDbAt(0.0), Record(recorded, sampleRate)};
     if (history.rec.blocks.empty() || history.rec.values.empty())
     {
       result.error = "calibration run gave no blocks or values";
@@ -159,12 +165,11 @@ namespace worstblock
     }
     result.coincidentBlock = co.block;
 
-    const int storedBlocks = kBlockCapacity - 1 - co.blocksBefore;
-    const int storedValues = kValueCapacity - 1 - co.valuesBefore;
+    const int storedBlocks = EbuMeter::kBlockCapacity - 1 - co.blocksBefore;
+    const int storedValues = EbuMeter::kValueCapacity - 1 - co.valuesBefore;
     const int64_t runBlocks = co.block + 1 + kTailBlocks;
-    // Seconds between momentary blocks and between short-term values of the engine's windows.
-    const double blockHop = std::floor(0.25 * std::trunc(0.4 * sampleRate) + 1.0) / sampleRate;
-    const double valueHop = std::floor((1.0 - 0.6666666666666666) * std::trunc(3.0 * sampleRate) + 1.0) / sampleRate;
+    double blockHop = 0.0;
+    double valueHop = 0.0;
 
     std::vector<double> best(static_cast<size_t>(runBlocks), std::numeric_limits<double>::infinity());
     std::vector<double> buf(kBlockFrames * benchsignal::kChannels);
@@ -172,7 +177,9 @@ namespace worstblock
     {
       auto meter = std::make_unique<EbuMeter>();
       meter->Init(sampleRate);
-      history.jitterState = 0x9E3779B97F4A7C15ull;
+      history.jitterState = History::kJitterSeed;
+      blockHop = HopSeconds(meter->mMomentary, sampleRate);
+      valueHop = HopSeconds(meter->mShortTerm, sampleRate);
 
       const auto fillStart = Clock::now();
       for (int i = 0; i < storedBlocks; ++i)

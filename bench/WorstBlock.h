@@ -9,8 +9,6 @@
 namespace worstblock
 {
   constexpr int kBlockFrames = 64;
-  constexpr int kBlockCapacity = 36000;
-  constexpr int kValueCapacity = 3600;
 
   struct Result
   {
