@@ -59,13 +59,11 @@ void IControl::SetValueFromPlug(double value)
     mDefaultValue = value;
     mValue = value;
     SetDirty(false);
-    Redraw();
   }
   else if (mValue != value)
   {
     mValue = value;
     SetDirty(false);
-    Redraw();
   }
 }
 
@@ -75,7 +73,6 @@ void IControl::SetValueFromUserInput(double value)
   {
     mValue = value;
     SetDirty(true);
-    Redraw();
   }
 }
 
@@ -91,7 +88,6 @@ void IControl::SetDirty(bool pushParamToPlug)
 void IControl::Hide(bool hide)
 {
   mHide.store(hide, std::memory_order_relaxed);
-  Redraw();
   SetDirty(false);
 }
 
