@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "igraphics/IControl.h"
 #include "igraphics/IGraphics.h"
 #include "igraphics/IGraphicsLinux.h"
@@ -381,6 +382,30 @@ TEST_F(Editor, MenusAnswerWithTheHeadlessChoice)
   gui->SetHeadlessMenuChoice(4);
   EXPECT_EQ(gui->CreateIPopupMenu(&menu, &r), nullptr) << "no such item";
   delete gui;
+}
+
+TEST(EditorThreads, AudioThreadWritesAllocateNothing)
+{
+  Plug plug;
+  IGraphics* gui = new IGraphics(&plug, 100, 100);
+  IText style;
+  const int text = gui->AttachControl(new ITextControl(&plug, IRECT(0, 0, 50, 10), &style, "-inf"));
+  const int value = gui->AttachControl(new IControl(&plug, IRECT(0, 0, 50, 10), kBox));
+  plug.AttachGraphics(gui);
+  auto* pText = static_cast<ITextControl*>(gui->GetControl(text));
+  char buf[ITextControl::kTextSlotSize];
+  const std::string longText(300, 'y');
+
+  tolvane_test::ScopedAllocationCounter allocs;
+  pText->SetTextFromPlug("-12.3");
+  pText->SetTextFromPlug(longText.c_str());
+  pText->ReadTextForEditor(buf, sizeof(buf));
+  gui->SetControlFromPlug(value, 0.4);
+  gui->SetParameterFromPlug(kBox, 1000.0, false);
+  gui->HideControl(kBox, true);
+  IRECT r;
+  if (gui->IsDirty(&r)) gui->Draw(&r);
+  EXPECT_EQ(allocs.Count(), 0u) << "text and value hand-over, hiding and a headless repaint";
 }
 
 TEST(EditorImages, LoadIBitmapDecodesEmbeddedImagesOnceById)
