@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Tolvane.h"
 #include "igraphics/IGraphics.h"
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Tolvane with its fields and engines open to the tests.
 class TolvaneProbe : public Tolvane

@@ -296,7 +296,7 @@ TEST_F(RoadTest, AudioPassesUnchangedAlsoInPlace)
 // A sample that is not finite is measured as silence: the readouts carry on, the audio is untouched.
 TEST_F(RoadTest, NonFiniteSampleDoesNotKillTheReadouts)
 {
-  const double bad[] = {NAN, INFINITY, -INFINITY};
+  const double bad[] = {kNaN, kInf, -kInf};
   for (int mode : {kModeRms, kModeEbu})
     for (double b : bad)
     {
