@@ -46,7 +46,8 @@ public:
   // not 0. No allocation; maths-library calls only in the work of a completed block or value.
   void ProcessSample(double x0, double x1, double x2, double x3, double x4, double x5,
                      EEbuChannelConfig channelConfig, int measure);
-  // Largest true peak of all six channels since the last reset in dB, unrounded; -144.0 for silence.
+  // audio thread (readout): largest true peak of all six channels since the last reset, in dB,
+  // unrounded; -144.0 for silence.
   double GetTPMax() const;
 
   TruePeakOversampler mOversamplers[kNumChannels];

@@ -27,7 +27,7 @@ public:
   // Loudness (LUFS, unrounded) of the mean of those of the first count values whose own loudness is
   // at or above threshold; -144.0 when none passes.
   static double GatedMean(const double* values, int count, double threshold);
-  // Integrated loudness in LUFS, rounded to 0.1; -141.0 until the first block is stored.
+  // audio thread (readout): integrated loudness in LUFS, rounded to 0.1; -141.0 until the first block.
   double GetLoudness() const;
 
   double mTotal = 0.0;                // sum of the stored blocks' mean squares since the last restart

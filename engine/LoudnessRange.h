@@ -37,7 +37,7 @@ public:
   // organ-pipe data at about n·log2(n) partition steps; after 2·n·(log2(n) + 1) steps any range still
   // waiting is heapsorted, so no order (however crafted) costs more than n·log n.
   static void SortValues(double* values, int count, int* begStack, int* endStack);
-  // Loudness range in LU, rounded to 0.1; 0.0 until the first value is stored.
+  // audio thread (readout): loudness range in LU, rounded to 0.1; 0.0 until the first value is stored.
   double GetRange() const;
 
   double* mValues = nullptr;        // mCapacity stored short-term mean squares in arrival order

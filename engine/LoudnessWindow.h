@@ -23,9 +23,9 @@ public:
   // EEbuChannelConfig); returns 1 when this frame produced a new value (then mMeanSquare holds it),
   // else 0. Constant time, no allocation, no maths-library call.
   int AddSample(double y0, double y1, double y2, double y3, double y4, double y5, int channelConfig);
-  // Loudness of the latest value in LUFS, rounded to 0.1; -144.0 before the first value.
+  // audio thread (readout): loudness of the latest value in LUFS, rounded to 0.1; -144.0 before the first.
   double GetLoudness() const;
-  // Loudness of the largest value since Init or Reset in LUFS, rounded to 0.1.
+  // audio thread (readout): loudness of the largest value since Init or Reset, LUFS, rounded to 0.1.
   double GetMaxLoudness() const;
 
   double* mRing = nullptr;     // mLength weighted powers, the newest overwriting the oldest
