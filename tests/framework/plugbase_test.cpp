@@ -220,6 +220,17 @@ TEST_F(Presets, RecallRestoresNamedValuesAndCurrentValuesForTheRest)
   EXPECT_EQ(Values(plug), (std::vector<double>{0.0, 300.0, -60.0})) << "the defaults";
 }
 
+TEST(PresetValues, OutOfRangeAndNonFiniteNamedValuesRestoreClampedOrAsDefault)
+{
+  TestPlug plug("2-2", 2);
+  plug.MakePresetFromNamedParams("wide", 2, kWindow, 5000.0, kLevel, -100.0);
+  plug.MakePresetFromNamedParams("nan", 2, kWindow, std::numeric_limits<double>::quiet_NaN(), kMode, 7);
+  ASSERT_TRUE(plug.RestorePreset("wide"));
+  EXPECT_EQ(Values(plug), (std::vector<double>{0.0, 3000.0, -60.0})) << "clamped on recall";
+  ASSERT_TRUE(plug.RestorePreset("nan"));
+  EXPECT_EQ(Values(plug), (std::vector<double>{1.0, 300.0, -60.0})) << "NaN recalls the default, 7 clamps to 1";
+}
+
 TEST_F(Presets, RecallPushesValuesToTheEditor)
 {
   IGraphics* pGraphics = new IGraphics(&plug, 100, 100);
