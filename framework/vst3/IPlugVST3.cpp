@@ -1,0 +1,340 @@
+// IPlugVST3: object identity (reference count, interfaces), initialise/terminate, the component's
+// buses and the saved state. The processor side is in IPlugVST3Processor.cpp, the controller side
+// in IPlugVST3Controller.cpp.
+#include "vst3/IPlugVST3.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vst3/IPlugVST3Private.h"
+#include "vst3/Vst3Strings.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nParams, const char* channelIOStr, int nPresets,
+                     const char* effectName, const char* productName, const char* mfrName,
+                     int vendorVersion, int uniqueID, int mfrID, int latency, bool plugDoesMidi,
+                     bool plugDoesChunks, bool plugIsInst, int nHostParams, int sideChainChannels)
+  : IPlugBase(nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
+              uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIVST3)
+  , mPriv(new IPlugVST3Private())
+{
+  IPlugVST3Private& p = *mPriv;
+  p.mNHostParams = std::clamp(nHostParams, 0, NParams());
+  p.mSideChainChannels = std::max(0, sideChainChannels);
+  p.mOutputFlags.assign(static_cast<size_t>(NParams()), -1);
+  p.mEditOpen.assign(static_cast<size_t>(p.mNHostParams), 0);
+  p.mBuses.Init(NInChannels(), NOutChannels(), p.mSideChainChannels, plugIsInst);
+
+  // A process call before setupProcessing still finds conversion buffers.
+  p.mConversionFrames = IPlugVST3Private::kDefaultConversionFrames;
+  p.mConvIn.assign(static_cast<size_t>(NInChannels()), std::vector<double>(static_cast<size_t>(p.mConversionFrames)));
+  p.mConvOut.assign(static_cast<size_t>(NOutChannels()), std::vector<double>(static_cast<size_t>(p.mConversionFrames)));
+  p.mInPtrs.assign(static_cast<size_t>(NInChannels()), nullptr);
+  p.mOutPtrs.assign(static_cast<size_t>(NOutChannels()), nullptr);
+  p.mOutputChanges.resize(IPlugVST3Private::kMaxOutputChanges);
+}
+
+IPlugVST3::~IPlugVST3()
+{
+  if (mPriv->mHandler) mPriv->mHandler->release();
+  if (mPriv->mHostContext) mPriv->mHostContext->release();
+}
+
+int IPlugVST3::GetNHostParams() const { return mPriv->mNHostParams; }
+int IPlugVST3::GetSideChainChannels() const { return mPriv->mSideChainChannels; }
+int IPlugVST3::GetInitializeCount() const { return mPriv->mInitCount.load(); }
+
+bool IPlugVST3::IsOutputParam(int idx) const
+{
+  if (idx < 0 || idx >= NParams()) return false;
+  const signed char flag = mPriv->mOutputFlags[static_cast<size_t>(idx)];
+  if (flag >= 0) return flag != 0;
+  const IParam* pParam = GetParam(idx);
+  return pParam && std::strncmp(pParam->GetNameForHost(), "OUT:", 4) == 0;
+}
+
+void IPlugVST3::SetParamIsOutput(int idx, bool isOutput)
+{
+  if (idx >= 0 && idx < NParams()) mPriv->mOutputFlags[static_cast<size_t>(idx)] = isOutput ? 1 : 0;
+}
+
+bool IPlugVST3::HasBypassParam() const { return !IsInst(); }
+bool IPlugVST3::HasPresetParam() const { return NPresets() > 0; }
+
+bool IPlugVST3::IsHostParam(ParamID id) const
+{
+  return id < static_cast<ParamID>(mPriv->mNHostParams);
+}
+
+int IPlugVST3::PresetIndexFromNormalized(double normalized) const
+{
+  const int n = NPresets();
+  if (n <= 1) return 0;
+  const double clamped = std::clamp(normalized, 0.0, 1.0);
+  return std::clamp(static_cast<int>(clamped * (n - 1) + 0.5), 0, n - 1);
+}
+
+double IPlugVST3::PresetNormalized(int idx) const
+{
+  const int n = NPresets();
+  if (n <= 1) return 0.0;
+  return static_cast<double>(std::clamp(idx, 0, n - 1)) / (n - 1);
+}
+
+// ---- FUnknown
+
+tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  using FUnknownPrivate::iidEqual;
+  void* found = nullptr;
+  if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPluginBase::iid) || iidEqual(iid, IComponent::iid))
+    found = static_cast<IComponent*>(this);
+  else if (iidEqual(iid, IAudioProcessor::iid))
+    found = static_cast<IAudioProcessor*>(this);
+  else if (iidEqual(iid, IEditController::iid))
+    found = static_cast<IEditController*>(this);
+  else if (iidEqual(iid, IUnitInfo::iid))
+    found = static_cast<IUnitInfo*>(this);
+  else if (iidEqual(iid, IProcessContextRequirements::iid))
+    found = static_cast<IProcessContextRequirements*>(this);
+  if (!found)
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  addRef();
+  *obj = found;
+  return kResultOk;
+}
+
+uint32 PLUGIN_API IPlugVST3::addRef()
+{
+  return static_cast<uint32>(++mPriv->mRefCount);
+}
+
+uint32 PLUGIN_API IPlugVST3::release()
+{
+  const int32 left = --mPriv->mRefCount;
+  if (left == 0)
+  {
+    delete this;
+    return 0;
+  }
+  return static_cast<uint32>(std::max<int32>(left, 0));
+}
+
+// ---- IPluginBase
+
+tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+{
+  // One object serves both roles, so a host may initialise it once per role.
+  if (mPriv->mInitCount.fetch_add(1) == 0 && context)
+  {
+    context->addRef();
+    mPriv->mHostContext = context;
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::terminate()
+{
+  int count = mPriv->mInitCount.load();
+  do
+  {
+    if (count <= 0) return kResultFalse;
+  } while (!mPriv->mInitCount.compare_exchange_weak(count, count - 1));
+  if (count == 1)
+  {
+    setComponentHandler(nullptr);
+    if (mPriv->mHostContext) mPriv->mHostContext->release();
+    mPriv->mHostContext = nullptr;
+  }
+  return kResultOk;
+}
+
+// ---- IComponent
+
+tresult PLUGIN_API IPlugVST3::getControllerClassId(TUID)
+{
+  // The controller is this object (queryInterface IEditController).
+  return kNotImplemented;
+}
+
+tresult PLUGIN_API IPlugVST3::setIoMode(IoMode) { return kResultOk; }
+
+int32 PLUGIN_API IPlugVST3::getBusCount(MediaType type, BusDirection dir)
+{
+  if (type == kAudio) return (dir == kInput || dir == kOutput) ? mPriv->mBuses.Count(dir) : 0;
+  if (type == kEvent) return (dir == kInput && DoesMIDI()) ? 1 : 0;
+  return 0;
+}
+
+tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+{
+  if (type == kEvent)
+  {
+    if (dir != kInput || !DoesMIDI() || index != 0) return kInvalidArgument;
+    std::memset(&bus, 0, sizeof bus);
+    bus.mediaType = kEvent;
+    bus.direction = kInput;
+    bus.channelCount = 16;
+    vst3::Utf8ToUtf16("MIDI Input", bus.name, 128);
+    bus.busType = kMain;
+    bus.flags = BusInfo::kDefaultActive;
+    return kResultOk;
+  }
+  if (type != kAudio) return kInvalidArgument;
+  const vst3::AudioBus* pBus = mPriv->mBuses.Bus(dir, index);
+  if (!pBus) return kInvalidArgument;
+  std::memset(&bus, 0, sizeof bus);
+  bus.mediaType = kAudio;
+  bus.direction = dir;
+  bus.channelCount = pBus->Channels();
+  vst3::Utf8ToUtf16(pBus->mName, bus.name, 128);
+  bus.busType = pBus->mType;
+  bus.flags = BusInfo::kDefaultActive;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+
+tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+  if (type == kEvent) return (dir == kInput && DoesMIDI() && index == 0) ? kResultOk : kInvalidArgument;
+  if (type != kAudio) return kInvalidArgument;
+  vst3::AudioBus* pBus = mPriv->mBuses.Bus(dir, index);
+  if (!pBus) return kInvalidArgument;
+  pBus->mActive.store(state != 0);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setActive(TBool state)
+{
+  mPriv->mActive.store(state != 0);
+  return kResultOk;
+}
+
+// ---- State (IComponent and IEditController)
+
+tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
+{
+  if (!state) return kInvalidArgument;
+  IMutexLock lock(this);
+  ByteChunk chunk;
+  chunk.Reserve(8 * NParams() + 64);
+  if (!SerializeState(&chunk)) return kResultFalse;
+  const int32_t bypassed = GetIsBypassed() ? 1 : 0;
+  chunk.Put(&bypassed);
+  int32 written = 0;
+  if (state->write(chunk.GetBytes(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
+    return kResultFalse;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
+{
+  if (!state) return kInvalidArgument;
+  IMutexLock lock(this);
+  // The current values give the block its size and fill whatever a short stream leaves out.
+  ByteChunk chunk;
+  if (!SerializeState(&chunk)) return kResultFalse;
+  int32 got = 0;
+  state->read(chunk.GetBytes(), chunk.Size(), &got);
+  got = std::clamp<int32>(got, 0, chunk.Size());
+  UnserializeState(&chunk, 0);
+
+  int32_t bypassed = 0;
+  int32 gotFlag = 0;
+  const tresult flagResult = state->read(&bypassed, static_cast<int32>(sizeof bypassed), &gotFlag);
+  if (flagResult != kResultOk || gotFlag != static_cast<int32>(sizeof bypassed) || got != chunk.Size())
+    return kResultFalse;
+  SetBypassed(bypassed != 0);
+  RedrawParamControls();
+  return kResultOk;
+}
+
+// ---- Edits reported to the host
+
+bool IPlugVST3::InProcessCall() const
+{
+  return mPriv->mProcessThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void IPlugVST3::HostEdit(int kind, ParamID id, double value)
+{
+  std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+  IComponentHandler* pHandler = mPriv->mHandler;
+  if (!pHandler) return;
+  char& open = mPriv->mEditOpen[id];
+  switch (kind)
+  {
+    case 0:
+      if (!open) pHandler->beginEdit(id);
+      open = 1;
+      break;
+    case 1:
+      if (open)
+      {
+        pHandler->performEdit(id, value);
+      }
+      else
+      {
+        pHandler->beginEdit(id);
+        pHandler->performEdit(id, value);
+        pHandler->endEdit(id);
+      }
+      break;
+    default:
+      if (open) pHandler->endEdit(id);
+      open = 0;
+      break;
+  }
+}
+
+void IPlugVST3::InformHostOfParamChange(int idx, double normalizedValue)
+{
+  if (idx < 0 || !IsHostParam(static_cast<ParamID>(idx))) return;
+  if (InProcessCall())
+  {
+    QueueOutputChange(static_cast<ParamID>(idx), normalizedValue);
+    return;
+  }
+  // Outside a block only the settings are edits the host can take.
+  if (!IsOutputParam(idx)) HostEdit(1, static_cast<ParamID>(idx), normalizedValue);
+}
+
+void IPlugVST3::BeginInformHostOfParamChange(int idx)
+{
+  if (idx < 0 || !IsHostParam(static_cast<ParamID>(idx)) || IsOutputParam(idx) || InProcessCall()) return;
+  HostEdit(0, static_cast<ParamID>(idx), 0.0);
+}
+
+void IPlugVST3::EndInformHostOfParamChange(int idx)
+{
+  if (idx < 0 || !IsHostParam(static_cast<ParamID>(idx)) || IsOutputParam(idx) || InProcessCall()) return;
+  HostEdit(2, static_cast<ParamID>(idx), 0.0);
+}
+
+void IPlugVST3::InformHostOfProgramChange()
+{
+  if (InProcessCall())
+  {
+    // The host hears of the new settings through the block's output changes.
+    for (int i = 0; i < mPriv->mNHostParams; ++i)
+      if (!IsOutputParam(i)) QueueOutputChange(static_cast<ParamID>(i), GetParam(i)->GetNormalized());
+    if (HasPresetParam()) QueueOutputChange(kPresetParamID, PresetNormalized(GetCurrentPresetIdx()));
+    return;
+  }
+  std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+  if (mPriv->mHandler) mPriv->mHandler->restartComponent(kParamValuesChanged);
+}
+
+uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()
+{
+  using R = IProcessContextRequirements;
+  return R::kNeedProjectTimeMusic | R::kNeedBarPositionMusic | R::kNeedCycleMusic | R::kNeedTempo |
+         R::kNeedTimeSignature | R::kNeedTransportState;
+}

@@ -1,0 +1,56 @@
+// Inside of IPlugVST3, kept out of its public header.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "vst3/Vst3Buses.h"
+#include "vst3/Vst3Interfaces.h"
+
+struct IPlugVST3Private
+{
+  // One output change of the current process call, at its frame within the host's block.
+  struct OutputChange
+  {
+    Steinberg::Vst::ParamID mId;
+    Steinberg::int32 mOffset;
+    double mValue;
+  };
+
+  // Enough for one update of 13 values every 400 frames (50 ms at 8 kHz) over a block of 65536.
+  static constexpr int kMaxOutputChanges = 4096;
+  // Frames of each 32-bit conversion buffer when the host announces no (or an absurd) block size;
+  // longer blocks are processed in pieces of the buffer's length.
+  static constexpr int kDefaultConversionFrames = 1024;
+  static constexpr int kMaxConversionFrames = 65536;
+
+  std::atomic<Steinberg::int32> mRefCount{1};
+  std::atomic<int> mInitCount{0};
+  std::atomic<bool> mActive{false};
+  std::atomic<bool> mProcessing{false};
+
+  int mNHostParams = 0;
+  int mSideChainChannels = 0;
+  std::vector<signed char> mOutputFlags;  // per index: -1 decided by name, 0 setting, 1 output
+  vst3::BusSet mBuses;
+
+  // Audio thread, under the plug-in lock (setupProcessing resizes under the same lock).
+  int mConversionFrames = 0;
+  std::vector<std::vector<double>> mConvIn;
+  std::vector<std::vector<double>> mConvOut;
+  std::vector<double*> mInPtrs;   // NInChannels() entries handed to the plug-in
+  std::vector<double*> mOutPtrs;  // NOutChannels() entries
+  std::vector<OutputChange> mOutputChanges;  // capacity kMaxOutputChanges, never grown in process
+  int mNOutputChanges = 0;
+  int mChunkOffset = 0;           // first frame of the piece being processed within the host block
+  int mBlockFrames = 0;
+  std::atomic<std::thread::id> mProcessThread{};
+
+  // Controller side (host's main thread and the editor's thread).
+  std::mutex mHandlerMutex;
+  Steinberg::Vst::IComponentHandler* mHandler = nullptr;
+  std::vector<char> mEditOpen;    // per host parameter: a beginEdit without its endEdit yet
+  Steinberg::FUnknown* mHostContext = nullptr;
+};

@@ -1,0 +1,294 @@
+// IPlugVST3, processor side: bus arrangements, processing set-up and the audio block with its
+// parameter changes in and out.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "igraphics/IGraphics.h"
+#include "vst3/IPlugVST3.h"
+#include "vst3/IPlugVST3Private.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// ---- Arrangements
+
+tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                 SpeakerArrangement* outputs, int32 numOuts)
+{
+  if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
+  vst3::BusSet& buses = mPriv->mBuses;
+  // The proposal must name exactly our buses; a side chain is the only second input.
+  if (numIns != buses.Count(kInput) || numOuts != buses.Count(kOutput) || numIns == 0 || numOuts == 0)
+    return kResultFalse;
+  const int nIn = vst3::ChannelsOfArrangement(inputs[0]);
+  const int nOut = vst3::ChannelsOfArrangement(outputs[0]);
+  if (!LegalIO(nIn, nOut)) return kResultFalse;
+  buses.Bus(kInput, 0)->mArrangement.store(vst3::ArrangementForChannels(nIn));
+  buses.Bus(kOutput, 0)->mArrangement.store(vst3::ArrangementForChannels(nOut));
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+{
+  const vst3::AudioBus* pBus = mPriv->mBuses.Bus(dir, index);
+  if (!pBus) return kInvalidArgument;
+  arr = pBus->mArrangement.load();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return (symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64) ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API IPlugVST3::getLatencySamples() { return static_cast<uint32>(std::max(0, GetLatency())); }
+
+uint32 PLUGIN_API IPlugVST3::getTailSamples() { return kNoTail; }
+
+// ---- Set-up
+
+tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
+{
+  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
+  if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kResultFalse;
+  const int announced = setup.maxSamplesPerBlock > 0 ? setup.maxSamplesPerBlock : IPlugVST3Private::kDefaultConversionFrames;
+  const int frames = std::min(announced, IPlugVST3Private::kMaxConversionFrames);
+  {
+    // Under the lock: a block on another thread never sees the buffers change under it.
+    IMutexLock lock(this);
+    IPlugVST3Private& p = *mPriv;
+    if (frames != p.mConversionFrames)
+    {
+      for (std::vector<double>& b : p.mConvIn) b.assign(static_cast<size_t>(frames), 0.0);
+      for (std::vector<double>& b : p.mConvOut) b.assign(static_cast<size_t>(frames), 0.0);
+      p.mConversionFrames = frames;
+    }
+    SetSampleRate(setup.sampleRate);
+    SetBlockSize(announced);
+    Reset();
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
+{
+  mPriv->mProcessing.store(state != 0);
+  return kResultOk;
+}
+
+// ---- The block
+// audio thread: no allocation, no lock but the plug-in's, no system call.
+
+namespace
+{
+  // The host's transport for a block, in the framework's record.
+  void TimeFromContext(const ProcessContext& c, ITimeInfo* t)
+  {
+    t->mTransportIsRunning = (c.state & ProcessContext::kPlaying) != 0;
+    t->mTransportLoopEnabled = (c.state & ProcessContext::kCycleActive) != 0;
+    t->mSamplePos = static_cast<double>(c.projectTimeSamples);
+    if (c.state & ProcessContext::kTempoValid) t->mTempo = c.tempo;
+    if (c.state & ProcessContext::kProjectTimeMusicValid) t->mPPQPos = c.projectTimeMusic;
+    if (c.state & ProcessContext::kBarPositionValid) t->mLastBar = c.barPositionMusic;
+    if (c.state & ProcessContext::kCycleValid)
+    {
+      t->mCycleStartPos = c.cycleStartMusic;
+      t->mCycleEndPos = c.cycleEndMusic;
+    }
+    if (c.state & ProcessContext::kTimeSigValid)
+    {
+      t->mNumerator = c.timeSigNumerator;
+      t->mDenominator = c.timeSigDenominator;
+    }
+  }
+
+  // The transport at a frame within the block.
+  ITimeInfo AdvanceTime(const ITimeInfo& t, int frames, double sampleRate)
+  {
+    ITimeInfo r = t;
+    if (frames <= 0) return r;
+    r.mSamplePos += frames;
+    if (r.mPPQPos >= 0.0 && sampleRate > 0.0) r.mPPQPos += frames / sampleRate * (r.mTempo / 60.0);
+    return r;
+  }
+
+  // The main bus of a direction, or null when the host gave none (or gave it without buffers).
+  const AudioBusBuffers* MainBus(const AudioBusBuffers* buses, int32 count)
+  {
+    if (!buses || count <= 0 || buses[0].numChannels <= 0 || !buses[0].channelBuffers32) return nullptr;
+    return &buses[0];
+  }
+}
+
+void IPlugVST3::QueueOutputChange(ParamID id, double normalized)
+{
+  IPlugVST3Private& p = *mPriv;
+  if (p.mNOutputChanges >= IPlugVST3Private::kMaxOutputChanges) return;
+  const int last = std::max(0, p.mBlockFrames - 1);
+  const int32 offset = std::clamp(p.mChunkOffset + GetOutputFrameOffset(), 0, last);
+  p.mOutputChanges[static_cast<size_t>(p.mNOutputChanges++)] = {id, offset, normalized};
+}
+
+void IPlugVST3::FlushOutputChanges(IParameterChanges* changes)
+{
+  IPlugVST3Private& p = *mPriv;
+  if (changes)
+  {
+    for (int i = 0; i < p.mNOutputChanges; ++i)
+    {
+      const IPlugVST3Private::OutputChange& c = p.mOutputChanges[static_cast<size_t>(i)];
+      int32 queueIndex = 0;
+      IParamValueQueue* pQueue = changes->addParameterData(c.mId, queueIndex);
+      int32 pointIndex = 0;
+      if (pQueue) pQueue->addPoint(c.mOffset, c.mValue, pointIndex);
+    }
+  }
+  p.mNOutputChanges = 0;
+}
+
+bool IPlugVST3::ApplyHostValue(ParamID id, double normalized)
+{
+  if (!std::isfinite(normalized)) return false;
+  normalized = std::clamp(normalized, 0.0, 1.0);
+  if (id == kBypassParamID && HasBypassParam())
+  {
+    SetBypassed(normalized >= 0.5);
+    return true;
+  }
+  if (id == kPresetParamID && HasPresetParam())
+  {
+    if (!RestorePreset(PresetIndexFromNormalized(normalized))) return false;
+    InformHostOfProgramChange();
+    return true;
+  }
+  if (!IsHostParam(id) || IsOutputParam(static_cast<int>(id))) return false;
+  IParam* pParam = GetParam(static_cast<int>(id));
+  if (!pParam) return false;
+  // A host repeats values (automation playback, the echo of an edit): only a new value restarts.
+  const double plain = pParam->FromNormalizedParam(normalized);
+  if (plain == pParam->Value()) return false;
+  pParam->Set(plain);
+  if (IGraphics* pGraphics = GetGUI()) pGraphics->SetParameterFromPlug(static_cast<int>(id), pParam->GetNormalized(), true);
+  OnParamChange(static_cast<int>(id));
+  return true;
+}
+
+void IPlugVST3::ApplyInputChanges(IParameterChanges* changes)
+{
+  if (!changes) return;
+  const int32 nQueues = changes->getParameterCount();
+  for (int32 i = 0; i < nQueues; ++i)
+  {
+    IParamValueQueue* pQueue = changes->getParameterData(i);
+    if (!pQueue) continue;
+    const int32 nPoints = pQueue->getPointCount();
+    if (nPoints <= 0) continue;
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    // The block is measured with the value the host reaches within it.
+    if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk) continue;
+    ApplyHostValue(pQueue->getParameterId(), value);
+  }
+}
+
+void IPlugVST3::ProcessFrames64(ProcessData& data, const ITimeInfo* pTime)
+{
+  IPlugVST3Private& p = *mPriv;
+  const AudioBusBuffers* pIn = MainBus(data.inputs, data.numInputs);
+  const AudioBusBuffers* pOut = MainBus(data.outputs, data.numOutputs);
+  const int nIn = pIn ? pIn->numChannels : 0;
+  const int nOut = pOut ? pOut->numChannels : 0;
+  for (int c = 0; c < NInChannels(); ++c) p.mInPtrs[static_cast<size_t>(c)] = c < nIn ? pIn->channelBuffers64[c] : nullptr;
+  for (int c = 0; c < NOutChannels(); ++c) p.mOutPtrs[static_cast<size_t>(c)] = c < nOut ? pOut->channelBuffers64[c] : nullptr;
+  if (pTime) SetTimeInfoFromHost(*pTime);
+  p.mChunkOffset = 0;
+  ProcessBuffersFromHost(p.mInPtrs.data(), p.mOutPtrs.data(), data.numSamples);
+  // An output the plug-in has no input for carries silence.
+  for (int c = 0; c < nOut; ++c)
+  {
+    double* out = pOut->channelBuffers64[c];
+    const bool fed = c < NOutChannels() && c < NInChannels() && p.mInPtrs[static_cast<size_t>(c)];
+    if (out && !fed) std::memset(out, 0, sizeof(double) * static_cast<size_t>(data.numSamples));
+  }
+}
+
+void IPlugVST3::ProcessFrames32(ProcessData& data, const ITimeInfo* pTime)
+{
+  IPlugVST3Private& p = *mPriv;
+  const AudioBusBuffers* pIn = MainBus(data.inputs, data.numInputs);
+  const AudioBusBuffers* pOut = MainBus(data.outputs, data.numOutputs);
+  const int nIn = pIn ? pIn->numChannels : 0;
+  const int nOut = pOut ? pOut->numChannels : 0;
+  const int total = data.numSamples;
+  // A block longer than the buffers is processed in pieces; the plug-in sees consecutive blocks.
+  for (int start = 0; start < total; start += p.mConversionFrames)
+  {
+    const int n = std::min(p.mConversionFrames, total - start);
+    for (int c = 0; c < NInChannels(); ++c)
+    {
+      const float* src = c < nIn ? pIn->channelBuffers32[c] : nullptr;
+      double* dst = nullptr;
+      if (src)
+      {
+        dst = p.mConvIn[static_cast<size_t>(c)].data();
+        for (int f = 0; f < n; ++f) dst[f] = src[start + f];
+      }
+      p.mInPtrs[static_cast<size_t>(c)] = dst;
+    }
+    for (int c = 0; c < NOutChannels(); ++c)
+      p.mOutPtrs[static_cast<size_t>(c)] = (c < nOut && pOut->channelBuffers32[c]) ? p.mConvOut[static_cast<size_t>(c)].data() : nullptr;
+    if (pTime)
+    {
+      const ITimeInfo t = AdvanceTime(*pTime, start, GetSampleRate());
+      SetTimeInfoFromHost(t);
+    }
+    p.mChunkOffset = start;
+    ProcessBuffersFromHost(p.mInPtrs.data(), p.mOutPtrs.data(), n);
+    for (int c = 0; c < nOut; ++c)
+    {
+      float* dst = pOut->channelBuffers32[c];
+      if (!dst) continue;
+      const bool fed = c < NOutChannels() && c < NInChannels() && p.mInPtrs[static_cast<size_t>(c)];
+      if (!fed)
+      {
+        std::memset(dst + start, 0, sizeof(float) * static_cast<size_t>(n));
+        continue;
+      }
+      const double* src = p.mConvOut[static_cast<size_t>(c)].data();
+      for (int f = 0; f < n; ++f) dst[start + f] = static_cast<float>(src[f]);
+    }
+  }
+}
+
+tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
+{
+  IMutexLock lock(this);
+  IPlugVST3Private& p = *mPriv;
+  p.mProcessThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  p.mNOutputChanges = 0;
+  p.mChunkOffset = 0;
+  p.mBlockFrames = std::max(0, data.numSamples);
+
+  ApplyInputChanges(data.inputParameterChanges);
+
+  if (data.numSamples > 0)
+  {
+    ITimeInfo time;
+    const ITimeInfo* pTime = nullptr;
+    if (data.processContext)
+    {
+      TimeFromContext(*data.processContext, &time);
+      pTime = &time;
+    }
+    if (data.symbolicSampleSize == kSample64)
+      ProcessFrames64(data, pTime);
+    else if (data.symbolicSampleSize == kSample32)
+      ProcessFrames32(data, pTime);
+  }
+
+  FlushOutputChanges(data.outputParameterChanges);
+  p.mChunkOffset = 0;
+  p.mProcessThread.store(std::thread::id(), std::memory_order_relaxed);
+  return kResultOk;
+}
