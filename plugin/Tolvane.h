@@ -50,6 +50,7 @@ constexpr int kNumOutputParams = kNumRmsReadouts + kNumEbuReadouts;
 // parameters, the editor with its 53 controls and the presets; the host's rate arrives with the
 // first Reset. The framework then calls ProcessDoubleReplacing per block and OnParamChange per
 // setting change, each under the plug-in lock; the destructor frees both engines.
+// Fields and steps are protected so the tests can read them through a subclass.
 class Tolvane : public IPlugWrapper
 {
 public:
