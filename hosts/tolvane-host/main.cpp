@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
 
     if (!opt.stateIn.empty()) {
       std::vector<uint8_t> state;
-      if (!ReadFile(opt.stateIn, &state, &error) || !inst.SetState(state, &error)) return Fail(error);
+      if (!ReadFile(opt.stateIn, &state, &error)) return Fail(error);
+      if (!inst.SetState(state, &error)) std::fprintf(stderr, "tolvane-host: warning: %s\n", error.c_str());
     }
 
     // Resolve every change before touching the audio, so a typo fails fast.

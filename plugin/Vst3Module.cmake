@@ -1,0 +1,53 @@
+# The VST 3 bundle: Tolvane.vst3/Contents/x86_64-linux/Tolvane.so, the plug-in sources built with
+# TOLVANE_API_VST3 over the VST 3 wrapper. The module exports GetPluginFactory, ModuleEntry and
+# ModuleExit and nothing else, so two plug-ins in one host never bind to each other's symbols.
+#
+# `cmake --install <build>` copies the bundle into ~/.vst3 when the install prefix is CMake's
+# default (/usr/local), else into the prefix given (cmake --install <build> --prefix <folder>), or
+# into TOLVANE_VST3_INSTALL_DIR when that is set.
+if(NOT TARGET tolvane_vst3)
+  return()
+endif()
+
+tolvane_add_plugin_library(tolvane_plugin_vst3 TOLVANE_API_VST3)
+target_link_libraries(tolvane_plugin_vst3 PUBLIC tolvane_vst3)
+set_target_properties(tolvane_plugin_vst3 PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+set(TOLVANE_VST3_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Tolvane.vst3 CACHE INTERNAL "The built VST 3 bundle")
+set(TOLVANE_VST3_LIBRARY ${TOLVANE_VST3_BUNDLE_DIR}/Contents/x86_64-linux/Tolvane.so CACHE INTERNAL "")
+
+add_library(tolvane_vst3_module MODULE ${CMAKE_CURRENT_LIST_DIR}/Vst3Entry.cpp)
+target_link_libraries(tolvane_vst3_module PRIVATE tolvane_plugin_vst3)
+set(tolvane_vst3_exports ${CMAKE_CURRENT_BINARY_DIR}/Vst3Exports.map)
+file(WRITE ${tolvane_vst3_exports} "{\n  global: GetPluginFactory; ModuleEntry; ModuleExit;\n  local: *;\n};\n")
+target_link_options(tolvane_vst3_module PRIVATE
+  -Wl,--version-script=${tolvane_vst3_exports}
+  # Hidden copies of the static C++ runtime pieces the module pulls in.
+  -Wl,--exclude-libs,ALL)
+if(NOT TOLVANE_SANITIZE)
+  # Everything the module needs is inside it or in the system libraries; sanitizer runtimes come
+  # from the loading executable, so only a plain build can insist.
+  target_link_options(tolvane_vst3_module PRIVATE -Wl,--no-undefined)
+endif()
+set_target_properties(tolvane_vst3_module PROPERTIES
+  OUTPUT_NAME Tolvane
+  PREFIX ""
+  SUFFIX ".so"
+  LIBRARY_OUTPUT_DIRECTORY ${TOLVANE_VST3_BUNDLE_DIR}/Contents/x86_64-linux
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${tolvane_vst3_exports})
+add_custom_target(tolvane_vst3_bundle ALL DEPENDS tolvane_vst3_module)
+
+set(TOLVANE_VST3_INSTALL_DIR "" CACHE PATH
+    "Folder that receives Tolvane.vst3 on install (empty: ~/.vst3 for the default prefix, else the prefix)")
+install(CODE "
+  set(tolvane_dest \"${TOLVANE_VST3_INSTALL_DIR}\")
+  if(NOT tolvane_dest)
+    set(tolvane_dest \"\${CMAKE_INSTALL_PREFIX}\")
+    if(tolvane_dest STREQUAL \"/usr/local\" AND DEFINED ENV{HOME})
+      set(tolvane_dest \"\$ENV{HOME}/.vst3\")
+    endif()
+  endif()
+  file(INSTALL \"${TOLVANE_VST3_BUNDLE_DIR}\" DESTINATION \"\${tolvane_dest}\" USE_SOURCE_PERMISSIONS)
+" COMPONENT vst3)
