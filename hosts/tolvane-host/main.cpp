@@ -101,10 +101,10 @@ void PrintInfo(const Vst3Module& module, const ClassEntry& cls, PluginInstance& 
 }
 
 void PrintTable(PluginInstance& inst) {
-  std::printf("%6s  %-22s %12s  %-12s %-6s %s\n", "ID", "Name", "Value", "Text", "Unit", "Flags");
+  std::printf("%10s  %-22s %12s  %-12s %-6s %s\n", "ID", "Name", "Value", "Text", "Unit", "Flags");
   for (const ParamEntry& p : inst.Params()) {
     const double n = inst.NormalizedValue(p.id);
-    std::printf("%6u  %-22s %12.6g  %-12s %-6s %s\n", p.id, p.title.c_str(), inst.PlainValue(p.id, n),
+    std::printf("%10u  %-22s %12.6g  %-12s %-6s %s\n", p.id, p.title.c_str(), inst.PlainValue(p.id, n),
                 inst.ValueText(p.id, n).c_str(), p.units.c_str(), FlagText(p.flags).c_str());
   }
 }
