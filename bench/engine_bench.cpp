@@ -2,8 +2,8 @@
 //
 // Throughput: EbuMeter (5.1, measure 1), RmsMeter (6 channels, 300 ms) and libebur128
 // (M | S | I | LRA | TRUE_PEAK) on the same six-channel interleaved frames at 48 kHz; each
-// iteration measures 10 s of noise from a fresh state. The ratios to libebur128 are printed at the
-// end.
+// iteration measures 10 s of noise from a fresh state. The ratios to libebur128 (fastest
+// repetition of each) are printed at the end.
 //
 // Worst block: the slowest 64-frame block of EbuMeter with an hour of stored blocks and values,
 // for three programmes, as microseconds and as a share of the block's real-time duration.
@@ -157,9 +157,12 @@ namespace
     }
   }
 
-  BENCHMARK(BM_EbuMeter)->Unit(benchmark::kMillisecond);
-  BENCHMARK(BM_RmsMeter)->Unit(benchmark::kMillisecond);
-  BENCHMARK(BM_Libebur128)->Unit(benchmark::kMillisecond);
+  // The machine may be shared: the summary takes each meter's fastest repetition, the one least
+  // disturbed by other load.
+  constexpr int kThroughputRepetitions = 5;
+  BENCHMARK(BM_EbuMeter)->Unit(benchmark::kMillisecond)->Repetitions(kThroughputRepetitions);
+  BENCHMARK(BM_RmsMeter)->Unit(benchmark::kMillisecond)->Repetitions(kThroughputRepetitions);
+  BENCHMARK(BM_Libebur128)->Unit(benchmark::kMillisecond)->Repetitions(kThroughputRepetitions);
   BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, steady_tone, EProgramme::kSteadyTone)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
   BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, slow_rise, EProgramme::kSlowRise)
@@ -181,10 +184,10 @@ namespace
       {
         if (run.run_type != Run::RT_Iteration || run.error_occurred)
           continue;
-        const std::string name = run.benchmark_name();
+        const std::string name = run.run_name.function_name;
         const auto rate = run.counters.find("items_per_second");
         if (rate != run.counters.end())
-          mFramesPerSecond[name] = rate->second.value;
+          mFramesPerSecond[name] = std::max(mFramesPerSecond[name], rate->second.value);
         const auto worst = run.counters.find("worst_us");
         const auto coincident = run.counters.find("coincident_us");
         const auto median = run.counters.find("median_us");
@@ -200,7 +203,7 @@ namespace
       const auto lib = mFramesPerSecond.find("BM_Libebur128");
       if (lib != mFramesPerSecond.end() && lib->second > 0.0)
       {
-        std::fprintf(out, "\nThroughput, 6 channels at 48 kHz (frames/s; ratio to libebur128):\n");
+        std::fprintf(out, "\nThroughput, 6 channels at 48 kHz, fastest repetition (frames/s; ratio to libebur128):\n");
         for (const auto& [name, fps] : mFramesPerSecond)
           std::fprintf(out, "  %-16s %14.0f  %6.2fx\n", name.c_str(), fps, fps / lib->second);
       }
