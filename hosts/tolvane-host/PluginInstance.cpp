@@ -304,8 +304,8 @@ void PluginInstance::Stop() {
   mActive = false;
 }
 
-bool PluginInstance::QueueChange(ParamID id, double normalized) {
-  if (mController) mController->setParamNormalized(id, normalized);
+bool PluginInstance::QueueChange(ParamID id, double normalized, bool toController) {
+  if (mController && toController) mController->setParamNormalized(id, normalized);
   return mInputChanges.Add(id, 0, normalized);
 }
 

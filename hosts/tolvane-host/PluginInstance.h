@@ -72,8 +72,8 @@ class PluginInstance {
   bool Setup(double sampleRate, int maxBlock, bool use64, std::string* error);
   void Stop();
 
-  // Host-side change for the next block; also tells the controller.
-  bool QueueChange(Steinberg::Vst::ParamID id, double normalized);
+  // Host-side change for the next block; also tells the controller unless toController is false.
+  bool QueueChange(Steinberg::Vst::ParamID id, double normalized, bool toController = true);
 
   // in/out: channel arrays (float** for 32-bit, double** for 64-bit), InChannels()/OutChannels()
   // entries each. The output changes of the block are in LastOutputPoints() afterwards.
