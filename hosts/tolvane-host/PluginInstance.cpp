@@ -369,7 +369,7 @@ bool PluginInstance::Process(void** in, void** out, int nFrames, bool playing) {
     // Hosts hand the last value of the block back to the controller.
     if (n > 0) mController->setParamNormalized(queue->getParameterId(), queue->PointAt(n - 1).value);
   }
-  std::sort(mLastOutput.begin(), mLastOutput.end(),
+  std::stable_sort(mLastOutput.begin(), mLastOutput.end(),
             [](const OutputPoint& a, const OutputPoint& b) { return a.offset < b.offset; });
   if (playing) mProjectTime += nFrames;
   mContinuousTime += nFrames;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "HostApplication.h"
@@ -49,6 +50,10 @@ struct Point {
   double value;
   bool operator==(const Point& o) const { return id == o.id && frame == o.frame && value == o.value; }
 };
+
+inline void PrintTo(const Point& p, std::ostream* os) {
+  *os << "{id " << p.id << ", frame " << p.frame << ", " << p.value << "}";
+}
 
 struct RunOutput {
   std::vector<Point> points;
