@@ -88,17 +88,17 @@ double IPlugVST3::PresetNormalized(int idx) const
 tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj)
 {
   if (!obj) return kInvalidArgument;
-  using FUnknownPrivate::iidEqual;
+  using vst3::SameId;
   void* found = nullptr;
-  if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPluginBase::iid) || iidEqual(iid, IComponent::iid))
+  if (SameId(iid, FUnknown::iid) || SameId(iid, IPluginBase::iid) || SameId(iid, IComponent::iid))
     found = static_cast<IComponent*>(this);
-  else if (iidEqual(iid, IAudioProcessor::iid))
+  else if (SameId(iid, IAudioProcessor::iid))
     found = static_cast<IAudioProcessor*>(this);
-  else if (iidEqual(iid, IEditController::iid))
+  else if (SameId(iid, IEditController::iid))
     found = static_cast<IEditController*>(this);
-  else if (iidEqual(iid, IUnitInfo::iid))
+  else if (SameId(iid, IUnitInfo::iid))
     found = static_cast<IUnitInfo*>(this);
-  else if (iidEqual(iid, IProcessContextRequirements::iid))
+  else if (SameId(iid, IProcessContextRequirements::iid))
     found = static_cast<IProcessContextRequirements*>(this);
   if (!found)
   {

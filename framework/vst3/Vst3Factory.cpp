@@ -26,9 +26,9 @@ bool Vst3Factory::RegisterClass(const PClassInfo2& info, CreateFunc create, void
 
 tresult PLUGIN_API Vst3Factory::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  using FUnknownPrivate::iidEqual;
-  if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPluginFactory::iid) ||
-      iidEqual(iid, IPluginFactory2::iid) || iidEqual(iid, IPluginFactory3::iid)) {
+  using vst3::SameId;
+  if (SameId(iid, FUnknown::iid) || SameId(iid, IPluginFactory::iid) ||
+      SameId(iid, IPluginFactory2::iid) || SameId(iid, IPluginFactory3::iid)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;
@@ -113,7 +113,7 @@ tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, voi
   if (!cid || !iid) return kInvalidArgument;
   for (int i = 0; i < mNClasses; ++i) {
     const ClassEntry& e = mClasses[i];
-    if (!FUnknownPrivate::iidEqual(e.mInfo.cid, cid)) continue;
+    if (!vst3::SameId(e.mInfo.cid, cid)) continue;
     FUnknown* instance = e.mCreate(e.mContext);
     if (!instance) return kNoInterface;
     const tresult result = instance->queryInterface(iid, obj);

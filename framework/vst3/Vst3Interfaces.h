@@ -14,3 +14,10 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
+
+#include <cstring>
+
+namespace vst3 {
+// Compares two 16-byte IDs wherever they lie: hosts hand IDs at any alignment, so no 8-byte loads.
+inline bool SameId(const void* a, const void* b) { return a && b && std::memcmp(a, b, 16) == 0; }
+}  // namespace vst3

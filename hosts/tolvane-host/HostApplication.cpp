@@ -21,13 +21,12 @@ tresult PLUGIN_API HostApplication::getName(Vst::String128 name) {
 tresult PLUGIN_API HostApplication::createInstance(TUID cid, TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
   *obj = nullptr;
-  using FUnknownPrivate::iidEqual;
   if (!cid || !iid) return kInvalidArgument;
-  if (iidEqual(cid, Vst::IMessage::iid) && iidEqual(iid, Vst::IMessage::iid)) {
+  if (SameId(cid, Vst::IMessage::iid) && SameId(iid, Vst::IMessage::iid)) {
     *obj = static_cast<Vst::IMessage*>(new HostMessage());
     return kResultOk;
   }
-  if (iidEqual(cid, Vst::IAttributeList::iid) && iidEqual(iid, Vst::IAttributeList::iid)) {
+  if (SameId(cid, Vst::IAttributeList::iid) && SameId(iid, Vst::IAttributeList::iid)) {
     *obj = static_cast<Vst::IAttributeList*>(new HostAttributeList());
     return kResultOk;
   }

@@ -183,8 +183,8 @@ class ComponentHandler : public Steinberg::Vst::IComponentHandler {
 template <class Interface>
 Steinberg::tresult QuerySingle(Interface* self, const Steinberg::TUID iid, void** obj) {
   if (!obj) return Steinberg::kInvalidArgument;
-  if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||
-      Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid)) {
+  if (SameId(iid, Steinberg::FUnknown::iid) ||
+      SameId(iid, Interface::iid)) {
     self->addRef();
     *obj = self;
     return Steinberg::kResultOk;

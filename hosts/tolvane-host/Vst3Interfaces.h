@@ -15,3 +15,10 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
+
+#include <cstring>
+
+namespace tolvane_host {
+// Compares two 16-byte IDs wherever they lie: plug-ins hand IDs at any alignment, so no 8-byte loads.
+inline bool SameId(const void* a, const void* b) { return a && b && std::memcmp(a, b, 16) == 0; }
+}  // namespace tolvane_host

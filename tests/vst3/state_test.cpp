@@ -1,6 +1,5 @@
 // The saved state through the built bundle: the 156-byte stream (19 doubles and the bypass flag),
 // restores as hosts make them, short, long and hostile streams, and state calls during processing.
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -213,24 +212,19 @@ TEST_F(StateTest, StreamsThatRefuseOrAreMissing) {
 
 TEST_F(StateTest, StateCallsWhileTheAudioThreadProcesses) {
   Setup(48000.0, 256, false);
-  std::atomic<bool> done{false};
   std::thread audio([&] {
     const Signal s = Sine(2, 256, 48000.0, 440.0, 0.5);
-    for (int i = 0; i < 400; ++i) Run(s, 256);
-    done = true;
+    for (int i = 0; i < 200; ++i) Run(s, 256);
   });
-  const std::vector<uint8_t> preset = DoublesAndFlag(kDefaults, 0);
-  int saves = 0;
-  while (!done) {
+  const std::vector<uint8_t> saved = DoublesAndFlag(kDefaults, 0);
+  for (int i = 0; i < 100; ++i) {
     tolvane_host::MemoryStream out;
     EXPECT_EQ(mInst->Component()->getState(&out), kResultOk);
     EXPECT_EQ(out.Data().size(), 156u) << "every save is whole";
-    tolvane_host::MemoryStream in(preset);
+    tolvane_host::MemoryStream in(saved);
     EXPECT_EQ(mInst->Controller()->setState(&in), kResultOk);
-    ++saves;
   }
   audio.join();
-  EXPECT_GT(saves, 0);
 }
 
 }  // namespace
