@@ -1,0 +1,168 @@
+// The wrapper's own paths that the meter cannot show through its bundle, on a small plug-in
+// linked in directly: edits from the editor's thread to the component handler, outputs marked by
+// the plug-in, reports from inside a block at their frame (also when the block is processed in
+// pieces), and the host being told of a preset the plug-in recalled itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "HostApplication.h"
+#include "HostObjects.h"
+#include "vst3/IPlugVST3.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+class TinyPlug : public IPlugVST3 {
+ public:
+  enum { kGain, kMode, kOutLevel, kMeter, kNumTiny };
+  static constexpr int kReportFrame = 3;
+
+  TinyPlug()
+      : IPlugVST3(IPlugInstanceInfo(), kNumTiny, "1-1 2-2", 2, "Tiny", "", "Tests", 0x10000, 0x54494E59,
+                  0x54455354, 0, false, false, false, kNumTiny, 0) {
+    GetParam(kGain)->InitDouble("Gain", 0.0, -24.0, 24.0, 0.1, "dB");
+    GetParam(kMode)->InitEnum("Mode", 0, 3);
+    GetParam(kOutLevel)->InitDouble("OUT:Level", 0.0, 0.0, 1.0, 0.01);
+    GetParam(kMeter)->InitDouble("Meter", 0.0, 0.0, 1.0, 0.01);
+    SetParamIsOutput(kMeter, true);
+    MakeDefaultPreset("First");
+    MakePresetFromNamedParams("Second", 1, kMode, 2);
+  }
+
+  // audio thread: passes the audio and reports "OUT:Level" at a fixed frame of every block it sees
+  // (a frame beyond a short block too, as a faulty plug-in might).
+  void ProcessDoubleReplacing(double** in, double** out, int nFrames) override {
+    for (int c = 0; c < 2; ++c)
+      if (in[c] && out[c]) std::memcpy(out[c], in[c], sizeof(double) * static_cast<size_t>(nFrames));
+    if (nFrames > 0) {
+      SetOutputFrameOffset(mReportAt);
+      InformHostOfParamChange(kOutLevel, 0.25);
+    }
+  }
+  void OnParamChange(int idx) override {
+    if (idx >= 0 && idx < kNumTiny) ++mChanges[idx];
+  }
+
+  int mReportAt = kReportFrame;
+  int mChanges[kNumTiny] = {};
+};
+
+class WrapperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mPlug = new TinyPlug();
+    ASSERT_EQ(mPlug->initialize(&mHost), kResultOk);
+    mPlug->setComponentHandler(&mHandler);
+  }
+  void TearDown() override {
+    mPlug->terminate();
+    EXPECT_EQ(mPlug->release(), 0u);
+    EXPECT_EQ(mHandler.ExtraRefs(), 0) << "the handler is let go at terminate";
+  }
+
+  // One 2-channel block; the frames of the block's "OUT:Level" points.
+  std::vector<int32> Block(int frames, bool use64, int maxBlock) {
+    ProcessSetup setup = {kRealtime, use64 ? kSample64 : kSample32, maxBlock, 48000.0};
+    EXPECT_EQ(mPlug->setupProcessing(setup), kResultOk);
+    std::vector<float> f(static_cast<size_t>(frames), 0.5f);
+    std::vector<double> d(static_cast<size_t>(frames), 0.5);
+    void* in[2] = {use64 ? static_cast<void*>(d.data()) : static_cast<void*>(f.data()),
+                   use64 ? static_cast<void*>(d.data()) : static_cast<void*>(f.data())};
+    std::vector<float> fo(static_cast<size_t>(frames) * 2);
+    std::vector<double> dout(static_cast<size_t>(frames) * 2);
+    void* out[2] = {use64 ? static_cast<void*>(dout.data()) : static_cast<void*>(fo.data()),
+                    use64 ? static_cast<void*>(dout.data() + frames) : static_cast<void*>(fo.data() + frames)};
+    AudioBusBuffers inBus, outBus;
+    inBus.numChannels = outBus.numChannels = 2;
+    inBus.channelBuffers64 = reinterpret_cast<Sample64**>(in);
+    outBus.channelBuffers64 = reinterpret_cast<Sample64**>(out);
+    tolvane_host::ParameterChanges outChanges;
+    ProcessData data;
+    data.symbolicSampleSize = use64 ? kSample64 : kSample32;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.outputParameterChanges = &outChanges;
+    EXPECT_EQ(mPlug->process(data), kResultOk);
+    std::vector<int32> offsets;
+    for (int q = 0; q < outChanges.getParameterCount(); ++q) {
+      auto* queue = outChanges.Queue(q);
+      EXPECT_EQ(queue->getParameterId(), static_cast<ParamID>(TinyPlug::kOutLevel));
+      for (int k = 0; k < queue->getPointCount(); ++k) offsets.push_back(queue->PointAt(k).offset);
+    }
+    return offsets;
+  }
+
+  tolvane_host::HostApplication mHost;
+  tolvane_host::ComponentHandler mHandler;
+  TinyPlug* mPlug = nullptr;
+};
+
+TEST_F(WrapperTest, OutputsByNameOrByTheirPlugIn) {
+  const int32 readOnly = ParameterInfo::kIsReadOnly;
+  struct Case {
+    int idx;
+    bool output;
+  } cases[] = {{TinyPlug::kGain, false}, {TinyPlug::kMode, false}, {TinyPlug::kOutLevel, true}, {TinyPlug::kMeter, true}};
+  for (const Case& k : cases) {
+    ParameterInfo info = {};
+    ASSERT_EQ(mPlug->getParameterInfo(k.idx, info), kResultOk);
+    EXPECT_EQ((info.flags & readOnly) != 0, k.output) << "parameter " << k.idx;
+    EXPECT_EQ(mPlug->IsOutputParam(k.idx), k.output) << "parameter " << k.idx;
+  }
+  mPlug->SetParamIsOutput(TinyPlug::kOutLevel, false);
+  EXPECT_FALSE(mPlug->IsOutputParam(TinyPlug::kOutLevel)) << "the plug-in's word beats the name";
+}
+
+TEST_F(WrapperTest, EditorEditsReachTheComponentHandler) {
+  mPlug->SetParameterFromGUI(TinyPlug::kGain, 0.75);
+  std::vector<tolvane_host::ComponentHandler::Edit> edits = mHandler.TakeEdits();
+  ASSERT_EQ(edits.size(), 3u) << "a lone edit is wrapped in beginEdit and endEdit";
+  EXPECT_EQ(edits[0].kind, tolvane_host::ComponentHandler::kBegin);
+  EXPECT_EQ(edits[1].kind, tolvane_host::ComponentHandler::kPerform);
+  EXPECT_EQ(edits[1].id, static_cast<ParamID>(TinyPlug::kGain));
+  EXPECT_DOUBLE_EQ(edits[1].value, 0.75);
+  EXPECT_EQ(edits[2].kind, tolvane_host::ComponentHandler::kEnd);
+  EXPECT_EQ(mPlug->mChanges[TinyPlug::kGain], 1) << "the plug-in heard the edit";
+
+  // A drag: one begin, the moves, one end.
+  mPlug->BeginInformHostOfParamChange(TinyPlug::kMode);
+  mPlug->SetParameterFromGUI(TinyPlug::kMode, 0.5);
+  mPlug->SetParameterFromGUI(TinyPlug::kMode, 1.0);
+  mPlug->EndInformHostOfParamChange(TinyPlug::kMode);
+  edits = mHandler.TakeEdits();
+  ASSERT_EQ(edits.size(), 4u) << "begin, two performs, end";
+  EXPECT_EQ(edits[0].kind, tolvane_host::ComponentHandler::kBegin);
+  EXPECT_EQ(edits[1].kind, tolvane_host::ComponentHandler::kPerform);
+  EXPECT_EQ(edits[2].kind, tolvane_host::ComponentHandler::kPerform);
+  EXPECT_DOUBLE_EQ(edits[2].value, 1.0);
+  EXPECT_EQ(edits[3].kind, tolvane_host::ComponentHandler::kEnd);
+
+  // Outputs are no edits, and nothing reaches a handler that was taken away.
+  mPlug->InformHostOfParamChange(TinyPlug::kOutLevel, 0.5);
+  mPlug->setComponentHandler(nullptr);
+  mPlug->SetParameterFromGUI(TinyPlug::kGain, 0.25);
+  EXPECT_TRUE(mHandler.TakeEdits().empty()) << "no edit of an output, none without a handler";
+}
+
+TEST_F(WrapperTest, ReportsCarryTheirFrameAlsoWhenABlockIsPieced) {
+  EXPECT_EQ(Block(250, true, 100), (std::vector<int32>{3})) << "64-bit: one block, one report at frame 3";
+  EXPECT_EQ(Block(250, false, 100), (std::vector<int32>{3, 103, 203}))
+      << "32-bit with 100-frame buffers: pieces at 0, 100, 200 report at their frames within the host's block";
+  mPlug->mReportAt = 40;
+  EXPECT_EQ(Block(41, true, 512), (std::vector<int32>{40}));
+  EXPECT_EQ(Block(10, true, 512), (std::vector<int32>{9})) << "a frame beyond the block is held to its last frame";
+}
+
+TEST_F(WrapperTest, APresetTheHostSelectsIsAnnounced) {
+  EXPECT_EQ(mPlug->setParamNormalized(IPlugVST3::kPresetParamID, 1.0), kResultOk);
+  EXPECT_EQ(mPlug->GetParam(TinyPlug::kMode)->Int(), 2) << "\"Second\" recalled";
+  EXPECT_TRUE(mHandler.RestartFlags() & kParamValuesChanged) << "the host re-reads the values";
+  EXPECT_EQ(mPlug->getParamNormalized(IPlugVST3::kPresetParamID), 1.0);
+}
+
+}  // namespace
