@@ -265,7 +265,7 @@ bool IPlugVST3::InProcessCall() const
 
 void IPlugVST3::HostEdit(int kind, ParamID id, double value)
 {
-  std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+  std::lock_guard<std::recursive_mutex> guard(mPriv->mHandlerMutex);
   IComponentHandler* pHandler = mPriv->mHandler;
   if (!pHandler) return;
   char& open = mPriv->mEditOpen[id];
@@ -328,7 +328,7 @@ void IPlugVST3::InformHostOfProgramChange()
     if (HasPresetParam()) QueueOutputChange(kPresetParamID, PresetNormalized(GetCurrentPresetIdx()));
     return;
   }
-  std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+  std::lock_guard<std::recursive_mutex> guard(mPriv->mHandlerMutex);
   if (mPriv->mHandler) mPriv->mHandler->restartComponent(kParamValuesChanged);
 }
 

@@ -204,7 +204,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 
 tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
 {
-  std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+  std::lock_guard<std::recursive_mutex> guard(mPriv->mHandlerMutex);
   if (handler == mPriv->mHandler) return kResultOk;
   if (handler) handler->addRef();
   if (mPriv->mHandler) mPriv->mHandler->release();

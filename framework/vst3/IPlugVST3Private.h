@@ -49,7 +49,7 @@ struct IPlugVST3Private
   std::atomic<std::thread::id> mProcessThread{};
 
   // Controller side (host's main thread and the editor's thread).
-  std::mutex mHandlerMutex;
+  std::recursive_mutex mHandlerMutex;  // re-entrant: a host may call back from inside its handler
   Steinberg::Vst::IComponentHandler* mHandler = nullptr;
   std::vector<char> mEditOpen;    // per host parameter: a beginEdit without its endEdit yet
   Steinberg::FUnknown* mHostContext = nullptr;
