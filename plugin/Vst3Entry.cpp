@@ -47,10 +47,19 @@ namespace
     PutFourCC(PluginIdentity::uniqueId, cid + 12);
   }
 
-  // The class's create function; the context is not used.
+  // The class's create function; the context is not used. No exception crosses into the host: a
+  // constructor that throws makes no object.
   FUnknown* createInstance(void* /*context*/)
   {
-    Tolvane* pPlug = MakePlug();
+    Tolvane* pPlug = nullptr;
+    try
+    {
+      pPlug = MakePlug();
+    }
+    catch (...)
+    {
+      return nullptr;
+    }
     if (!pPlug) return nullptr;
     return static_cast<Vst::IAudioProcessor*>(pPlug);
   }
