@@ -291,10 +291,17 @@ void IPlugBase::RedrawParamControls()
 
 void IPlugBase::SetParameterFromGUI(int idx, double normalizedValue)
 {
-  IMutexLock lock(this);
   IParam* pParam = GetParam(idx);
   if (!pParam) return;
-  pParam->SetNormalized(normalizedValue);
-  InformHostOfParamChange(idx, pParam->GetNormalized());
-  OnParamChange(idx);
+  double reported;
+  {
+    IMutexLock lock(this);
+    pParam->SetNormalized(normalizedValue);
+    reported = pParam->GetNormalized();
+    OnParamChange(idx);
+  }
+  // The host hears of the edit only after the lock is released: its edit call may wait on locks of
+  // its own, and the audio thread, which needs the plug-in lock for every block, must never wait on
+  // them through ours.
+  InformHostOfParamChange(idx, reported);
 }

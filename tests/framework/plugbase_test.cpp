@@ -70,6 +70,14 @@ public:
   void InformHostOfParamChange(int idx, double normalized) override
   {
     Push({Event::kInform, idx, GetParam(idx) ? GetParam(idx)->Value() : 0.0, normalized});
+    if (mCheckLockInInform)
+    {
+      std::thread other([this] {
+        mLockWasFreeInInform = mMutex.TryEnter();
+        if (mLockWasFreeInInform) mMutex.Leave();
+      });
+      other.join();
+    }
     IPlugHeadless::InformHostOfParamChange(idx, normalized);
   }
 
@@ -106,6 +114,8 @@ public:
   double mDenormalTimesOne = -1.0;
   bool mCheckLockFromOtherThread = false;
   bool mLockWasFree = false;
+  bool mCheckLockInInform = false;
+  bool mLockWasFreeInInform = false;
 };
 
 // Six channels of input and output, frames each.
@@ -341,22 +351,24 @@ TEST(PlugLock, ReentrantOnOneThreadExclusiveAcrossThreads)
   IMutexLock none(static_cast<IPlugBase*>(nullptr));
 }
 
-TEST(PlugEdits, SetParameterFromGUISetsThenInformsThenCallsOnParamChange)
+TEST(PlugEdits, SetParameterFromGUIAppliesTheEditThenInformsTheHostOutsideTheLock)
 {
   TestPlug plug;
+  plug.mCheckLockInInform = true;
   plug.SetParameterFromGUI(kWindow, plug.GetParam(kWindow)->ToNormalizedParam(1000.0));
   ASSERT_EQ(plug.mNEvents, 2);
-  EXPECT_EQ(plug.mEvents[0].mKind, TestPlug::Event::kInform) << "the host hears first";
-  EXPECT_NEAR(plug.mEvents[0].mValue, 1000.0, 1e-9) << "the value is set before the host hears";
-  EXPECT_NEAR(plug.mEvents[0].mNormalized, plug.GetParam(kWindow)->GetNormalized(), 1e-15);
-  EXPECT_EQ(plug.mEvents[1].mKind, TestPlug::Event::kParamChange);
-  EXPECT_EQ(plug.mEvents[1].mIdx, kWindow);
+  EXPECT_EQ(plug.mEvents[0].mKind, TestPlug::Event::kParamChange) << "the plug-in applies the edit first";
+  EXPECT_EQ(plug.mEvents[0].mIdx, kWindow);
+  EXPECT_NEAR(plug.mEvents[0].mValue, 1000.0, 1e-9) << "the value is set before OnParamChange";
+  EXPECT_EQ(plug.mEvents[1].mKind, TestPlug::Event::kInform) << "then the host hears";
+  EXPECT_NEAR(plug.mEvents[1].mNormalized, plug.GetParam(kWindow)->GetNormalized(), 1e-15);
+  EXPECT_TRUE(plug.mLockWasFreeInInform) << "the host is told with the plug-in lock released";
 
   plug.ClearEvents();
   plug.SetParameterFromGUI(kMode, 0.7);
   ASSERT_EQ(plug.mNEvents, 2);
   EXPECT_EQ(plug.GetParam(kMode)->Value(), 1.0) << "enum rounded";
-  EXPECT_EQ(plug.mEvents[0].mNormalized, 1.0) << "the host gets the parameter's normalised value";
+  EXPECT_EQ(plug.mEvents[1].mNormalized, 1.0) << "the host gets the parameter's normalised value";
 
   plug.ClearEvents();
   plug.SetParameterFromGUI(kNumTestParams, 0.5);
