@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (benchmarks included) and runs every test suite:
-# once in a normal build and once under AddressSanitizer + UndefinedBehaviorSanitizer.
+# in a normal build, under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 tolvane_install_deps
 
 jobs=$(nproc)
-for preset in default asan; do
+for preset in default asan tsan; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
