@@ -9,6 +9,7 @@ TOLVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev
   xvfb xauth
+  ardour
 )
 
 # Installs whatever is missing (quietly, idempotent) when run as root; otherwise prints the line to run.
