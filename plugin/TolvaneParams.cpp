@@ -88,6 +88,7 @@ void Tolvane::DefineParam(int paramIdx)
   {
     if (spec.mIdx != paramIdx) continue;
     param->InitDouble(spec.mName, spec.mMin, spec.mMin, spec.mMax, kOutputStep, spec.mLabel, 1.0);
+    param->SetIsOutput(true);
     return;
   }
 }

@@ -31,6 +31,10 @@ public:
   // MAX_PARAM_DISPLAY_LEN - 1 characters.
   void SetDisplayText(int value, const char* text);
   void SetShape(double shape);
+  // An output parameter carries a value the plug-in itself writes while it runs (a meter reading):
+  // hosts may read it but never set or automate it.
+  void SetIsOutput(bool isOutput) { mIsOutput = isOutput; }
+  bool IsOutput() const { return mIsOutput; }
 
   // Clamps to min..max and stores; a value that is not finite stores the default instead. Never
   // rounds to the step. Allocation-free, safe on the audio thread.
@@ -88,6 +92,7 @@ private:
   double mMax = 1.0;
   double mStep = 1.0;
   double mShape = 1.0;
+  bool mIsOutput = false;
   double mDefault = 0.0;
   int mDisplayPrecision = 0;
   char mName[MAX_PARAM_NAME_LEN];

@@ -23,7 +23,6 @@ IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nParams, const char* channelIOStr, i
   IPlugVST3Private& p = *mPriv;
   p.mNHostParams = std::clamp(nHostParams, 0, NParams());
   p.mSideChainChannels = std::max(0, sideChainChannels);
-  p.mOutputFlags.assign(static_cast<size_t>(NParams()), -1);
   p.mEditOpen.assign(static_cast<size_t>(p.mNHostParams), 0);
   p.mBuses.Init(NInChannels(), NOutChannels(), p.mSideChainChannels, plugIsInst);
 
@@ -48,16 +47,8 @@ int IPlugVST3::GetInitializeCount() const { return mPriv->mInitCount.load(); }
 
 bool IPlugVST3::IsOutputParam(int idx) const
 {
-  if (idx < 0 || idx >= NParams()) return false;
-  const signed char flag = mPriv->mOutputFlags[static_cast<size_t>(idx)];
-  if (flag >= 0) return flag != 0;
   const IParam* pParam = GetParam(idx);
-  return pParam && std::strncmp(pParam->GetNameForHost(), "OUT:", 4) == 0;
-}
-
-void IPlugVST3::SetParamIsOutput(int idx, bool isOutput)
-{
-  if (idx >= 0 && idx < NParams()) mPriv->mOutputFlags[static_cast<size_t>(idx)] = isOutput ? 1 : 0;
+  return pParam && pParam->IsOutput();
 }
 
 bool IPlugVST3::HasBypassParam() const { return !IsInst(); }

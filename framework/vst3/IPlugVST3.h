@@ -55,11 +55,9 @@ public:
 
   int GetNHostParams() const;
   int GetSideChainChannels() const;
-  // Output parameters: the plug-in writes them, the host only reads them (read-only, not
-  // automatable, host changes ignored). By default the parameters whose name begins with "OUT:";
-  // SetParamIsOutput decides for one index instead.
+  // Output parameters (IParam::IsOutput): the plug-in writes them, the host only reads them
+  // (read-only, not automatable, host changes ignored).
   bool IsOutputParam(int idx) const;
-  void SetParamIsOutput(int idx, bool isOutput);
   // initialize calls not yet matched by terminate.
   int GetInitializeCount() const;
 

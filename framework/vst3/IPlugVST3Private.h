@@ -33,7 +33,6 @@ struct IPlugVST3Private
 
   int mNHostParams = 0;
   int mSideChainChannels = 0;
-  std::vector<signed char> mOutputFlags;  // per index: -1 decided by name, 0 setting, 1 output
   vst3::BusSet mBuses;
 
   // Audio thread, under the plug-in lock (setupProcessing resizes under the same lock).

@@ -26,8 +26,9 @@ class TinyPlug : public IPlugVST3 {
     GetParam(kGain)->InitDouble("Gain", 0.0, -24.0, 24.0, 0.1, "dB");
     GetParam(kMode)->InitEnum("Mode", 0, 3);
     GetParam(kOutLevel)->InitDouble("OUT:Level", 0.0, 0.0, 1.0, 0.01);
+    GetParam(kOutLevel)->SetIsOutput(true);
     GetParam(kMeter)->InitDouble("Meter", 0.0, 0.0, 1.0, 0.01);
-    SetParamIsOutput(kMeter, true);
+    GetParam(kMeter)->SetIsOutput(true);
     MakeDefaultPreset("First");
     MakePresetFromNamedParams("Second", 1, kMode, 2);
   }
@@ -102,7 +103,7 @@ class WrapperTest : public ::testing::Test {
   TinyPlug* mPlug = nullptr;
 };
 
-TEST_F(WrapperTest, OutputsByNameOrByTheirPlugIn) {
+TEST_F(WrapperTest, OutputParametersAreReadOnlyForTheHost) {
   const int32 readOnly = ParameterInfo::kIsReadOnly;
   struct Case {
     int idx;
@@ -114,8 +115,6 @@ TEST_F(WrapperTest, OutputsByNameOrByTheirPlugIn) {
     EXPECT_EQ((info.flags & readOnly) != 0, k.output) << "parameter " << k.idx;
     EXPECT_EQ(mPlug->IsOutputParam(k.idx), k.output) << "parameter " << k.idx;
   }
-  mPlug->SetParamIsOutput(TinyPlug::kOutLevel, false);
-  EXPECT_FALSE(mPlug->IsOutputParam(TinyPlug::kOutLevel)) << "the plug-in's word beats the name";
 }
 
 TEST_F(WrapperTest, EditorEditsReachTheComponentHandler) {
