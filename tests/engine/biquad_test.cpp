@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "BitExact.h"
 #include "Biquad.h"
 #include "reference_loudness.h"
 
@@ -18,14 +19,8 @@ namespace
   using kweighting::kShelf;
   using kweighting::Stage;
 
-  uint64_t Bits(double v)
-  {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
-
-  bool SameValue(double a, double b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+  using bitexact::Bits;
+  using bitexact::SameValue;
 
   Biquad Designed(const Stage& s, double rate)
   {

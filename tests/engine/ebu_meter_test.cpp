@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BitExact.h"
 #include "EbuMeter.h"
 #include "reference_loudness.h"
 
@@ -43,14 +44,8 @@ namespace
 {
   constexpr double kPi = 3.141592653589793;
 
-  uint64_t Bits(double v)
-  {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
-
-  bool SameValue(double a, double b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+  using bitexact::Bits;
+  using bitexact::SameValue;
 
   double Sine997(int n, double rate) { return std::sin(2.0 * kPi * 997.0 * n / rate); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BitExact.h"
 #include "LoudnessRange.h"
 #include "MeterTypes.h"
 #include "reference_loudness.h"
@@ -21,14 +22,8 @@ namespace
   using reference::MeanSquareAtOrAbove;
   using reference::MeanSquareOf;
 
-  uint64_t Bits(double v)
-  {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
-
-  bool SameValue(double a, double b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+  using bitexact::Bits;
+  using bitexact::SameValue;
 
   int FloorLog2(int n)
   {

@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "BitExact.h"
 #include "LoudnessWindow.h"
 #include "MeterTypes.h"
 #include "reference_loudness.h"
 
 namespace
 {
-  uint64_t Bits(double v)
-  {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
-
-  bool SameValue(double a, double b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+  using bitexact::Bits;
+  using bitexact::SameValue;
 
   void Frame(LoudnessWindow& w, int channel, double value, int config)
   {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BitExact.h"
 #include "PeakFollower.h"
 #include "TruePeakOversampler.h"
 #include "reference_peaks_rms.h"
@@ -21,18 +22,8 @@ namespace
   constexpr double kGainA = 3.968955297;
   constexpr double kGainB = 3.991122427;
 
-  uint64_t Bits(double v)
-  {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
-
-  // Same bits, or both not a number (a NaN's payload is not a readout).
-  bool SameValue(double a, double b)
-  {
-    return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b));
-  }
+  using bitexact::Bits;
+  using bitexact::SameValue;
 
   TruePeakOversampler MadeAt(double rate)
   {
