@@ -9,14 +9,20 @@ TOLVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev
   xvfb xauth
+)
+# Only the test command needs these: a real host for the end-to-end session check.
+TOLVANE_TEST_PACKAGES=(
   ardour
 )
 
 # Installs whatever is missing (quietly, idempotent) when run as root; otherwise prints the line to run.
+# With the argument "tests" the test-only packages are included.
 tolvane_install_deps() {
+  local wanted=("${TOLVANE_PACKAGES[@]}")
+  [ "${1:-}" = tests ] && wanted+=("${TOLVANE_TEST_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${TOLVANE_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

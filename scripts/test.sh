@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-tolvane_install_deps
+tolvane_install_deps tests
 
 jobs=$(nproc)
 for preset in default asan tsan; do
