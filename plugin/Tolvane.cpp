@@ -14,8 +14,11 @@ namespace
   constexpr double kRmsOverlap = 0.75;
 
   // Host rates outside this range are not taken: the update periods are ints of frames, and the
-  // engines' buffers grow with the rate.
-  constexpr double kMinHostRate = 1000.0;
+  // engines' buffers grow with the rate. The K-weighting shelf (f0 about 1682 Hz) is prewarped with
+  // tan(pi * f0 / rate), which reaches its pole at twice f0 (about 3364 Hz): below that the shelf
+  // diverges and every loudness readout turns infinite. 8000 Hz, the lowest rate hosts use, keeps
+  // well clear of it.
+  constexpr double kMinHostRate = 8000.0;
   constexpr double kMaxHostRate = 768000.0;
 
   // Frames in one update period: the product formed in this order and truncated toward zero

@@ -1,4 +1,5 @@
 // Reset, setting changes, meter click codes, saved state and presets.
+#include <cstdlib>
 #include <cstring>
 
 #include "PluginHarness.h"
@@ -93,7 +94,9 @@ TEST_F(SettingsTest, ResetKeepsTheMeterModeOffset)
 
 TEST_F(SettingsTest, ResetIgnoresUnusableRates)
 {
-  for (double rate : {0.0, -48000.0, kNaN, kInf, 1e12})
+  // 2000 and 3000 Hz lie below twice the K-weighting shelf's design frequency (about 3364 Hz),
+  // where the shelf diverges.
+  for (double rate : {0.0, -48000.0, kNaN, kInf, 1e12, 2000.0, 3000.0, 7999.0})
   {
     SetUp();
     plug->HostSetSampleRate(rate);
@@ -102,6 +105,18 @@ TEST_F(SettingsTest, ResetIgnoresUnusableRates)
     EXPECT_EQ(plug->mGUIPeriodSamples, 1102) << "rate " << rate;
     Run(2205, Constant(0.5));
     EXPECT_EQ(Text(plug->mPeakTextCtrls[0]), " -6.0") << "rate " << rate;
+  }
+
+  SetUp();
+  StartAt(8000.0);
+  EXPECT_EQ(plug->mSampleRate, 8000.0) << "8000 Hz, the lowest rate hosts use, is taken";
+  SetParam(kType, kModeEbu);
+  Run(4 * 8000, Sine(1000.0, 0.5, 8000.0));
+  // ML, ML Max, SL, SL Max of a steady 1 kHz sine at -6 dBFS on one channel: about -9 LUFS.
+  for (int slot = 1; slot <= 4; ++slot)
+  {
+    const double lufs = std::atof(Text(plug->mEbuTextCtrls[slot]).c_str());
+    EXPECT_NEAR(lufs, -9.0, 0.5) << "EBU readout " << slot << " at 8000 Hz: " << Text(plug->mEbuTextCtrls[slot]);
   }
 }
 
