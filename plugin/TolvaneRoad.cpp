@@ -29,11 +29,17 @@ namespace
     return v;
   }
 
-  // A sample that is not finite is measured as silence, so that it cannot poison the engines'
-  // running sums (the audio itself still passes unchanged).
+  // Largest sample magnitude that is measured: 1e100 is +2000 dBFS, far beyond any real signal. From
+  // about 1.3e154 on a square overflows to infinity; below this bound even the sum of a 3 s window of
+  // six squared channels at 768 kHz stays finite.
+  constexpr double kMaxMeasurableMagnitude = 1e100;
+
+  // A sample that is not finite, or larger than any sum of squares can hold, is measured as silence,
+  // so that it cannot poison the engines' running sums until the next reset (the audio itself still
+  // passes unchanged). A NaN fails the comparison and is measured as silence too.
   double Measurable(double x)
   {
-    return std::isfinite(x) ? x : 0.0;
+    return std::fabs(x) <= kMaxMeasurableMagnitude ? x : 0.0;
   }
 
   // Copies frames samples of each channel below count whose input and output are both present.

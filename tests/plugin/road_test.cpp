@@ -293,10 +293,11 @@ TEST_F(RoadTest, AudioPassesUnchangedAlsoInPlace)
   EXPECT_EQ(inputs[3], before) << "in-place buffers stay unchanged";
 }
 
-// A sample that is not finite is measured as silence: the readouts carry on, the audio is untouched.
+// A sample that is not finite, or so large that its square overflows (1e200, -1e155), is measured
+// as silence: the readouts carry on, the audio is untouched.
 TEST_F(RoadTest, NonFiniteSampleDoesNotKillTheReadouts)
 {
-  const double bad[] = {kNaN, kInf, -kInf};
+  const double bad[] = {kNaN, kInf, -kInf, 1e200, -1e155};
   for (int mode : {kModeRms, kModeEbu})
     for (double b : bad)
     {
