@@ -233,7 +233,7 @@ bool IPlugBase::RestorePreset(int idx)
     UnserializeState(&preset.mChunk, 0);
   else
     UnserializeParams(&preset.mChunk, 0);
-  mCurrentPresetIdx = idx;
+  mCurrentPresetIdx.store(idx, std::memory_order_relaxed);
   RedrawParamControls();
   return true;
 }

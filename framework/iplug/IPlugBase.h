@@ -100,7 +100,8 @@ public:
   // values to the editor. False for an empty or unknown slot.
   bool RestorePreset(int idx);
   bool RestorePreset(const char* name);
-  int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+  // Any thread: RestorePreset may change it on the audio thread at the same time.
+  int GetCurrentPresetIdx() const { return mCurrentPresetIdx.load(std::memory_order_relaxed); }
 
   // State. Appends every parameter's value in index order as 8-byte little-endian doubles, under the
   // lock; true when the chunk holds data.
@@ -153,7 +154,7 @@ private:
   int mNParams;
   std::unique_ptr<IParam[]> mParams;
   std::vector<IPreset> mPresets;
-  int mCurrentPresetIdx = 0;
+  std::atomic<int> mCurrentPresetIdx{0};  // written under the lock, read from any thread
 
   std::vector<ChannelIO> mChannelIO;
   int mNInChannels = 0;

@@ -195,9 +195,9 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   if (!known) return kInvalidArgument;
   // Hosts hand the output values back; this object's own values are the newer ones.
   if (IsHostParam(id) && IsOutputParam(static_cast<int>(id))) return kResultOk;
-  // The echo of the current preset changes nothing; another preset is recalled.
-  if (id == kPresetParamID && PresetIndexFromNormalized(value) == GetCurrentPresetIdx()) return kResultOk;
   IMutexLock lock(this);
+  // Under the lock, so the echo check of Preset sees the preset a block may be recalling.
+  if (id == kPresetParamID && PresetIndexFromNormalized(value) == GetCurrentPresetIdx()) return kResultOk;
   ApplyHostValue(id, value);
   return kResultOk;
 }

@@ -356,7 +356,11 @@ TEST_F(PlugTest, ControllerReadsWhileTheAudioThreadProcesses) {
   std::atomic<bool> done{false};
   std::thread audio([&] {
     const Signal s = Noise(2, 128, 0.5, 4);
-    for (int i = 0; i < 2000; ++i) Run(s, 128);
+    for (int i = 0; i < 2000; ++i) {
+      // Automation of Preset: the audio thread recalls presets now and then.
+      if (i % 40 == 0) Change(kPresetId, (i / 40) % 3 * 0.5);
+      Run(s, 128);
+    }
     done = true;
   });
   IEditController* c = mInst->Controller();
@@ -367,7 +371,12 @@ TEST_F(PlugTest, ControllerReadsWhileTheAudioThreadProcesses) {
       ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "parameter " << id << " reads " << v;
       c->getParamStringByValue(id, v, text);
     }
-    c->setParamNormalized(kOutRmsIL, 0.5);  // hosts hand output values back meanwhile
+    const double preset = c->getParamNormalized(kPresetId);
+    ASSERT_TRUE(preset == 0.0 || preset == 0.5 || preset == 1.0) << "Preset reads " << preset;
+    c->getParamStringByValue(kPresetId, preset, text);
+    // Hosts hand output values and the current preset back meanwhile.
+    c->setParamNormalized(kOutRmsIL, 0.5);
+    c->setParamNormalized(kPresetId, preset);
   }
   audio.join();
 }
