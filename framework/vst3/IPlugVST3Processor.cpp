@@ -269,6 +269,9 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   p.mNOutputChanges = 0;
   p.mChunkOffset = 0;
   p.mBlockFrames = std::max(0, data.numSamples);
+  // Changes applied before the block (a preset recall among them) are reported at its first frame,
+  // not at the frame the plug-in reported last in the previous block.
+  SetOutputFrameOffset(0);
 
   ApplyInputChanges(data.inputParameterChanges);
 

@@ -64,8 +64,14 @@ class WrapperTest : public ::testing::Test {
     EXPECT_EQ(mHandler.ExtraRefs(), 0) << "the handler is let go at terminate";
   }
 
-  // One 2-channel block; the frames of the block's "OUT:Level" points.
-  std::vector<int32> Block(int frames, bool use64, int maxBlock) {
+  struct OutPoint {
+    ParamID id;
+    int32 offset;
+    double value;
+  };
+
+  // One 2-channel block with the host's queued changes (if any); every output point of the block.
+  std::vector<OutPoint> Process(int frames, bool use64, int maxBlock, IParameterChanges* inChanges = nullptr) {
     ProcessSetup setup = {kRealtime, use64 ? kSample64 : kSample32, maxBlock, 48000.0};
     EXPECT_EQ(mPlug->setupProcessing(setup), kResultOk);
     std::vector<float> f(static_cast<size_t>(frames), 0.5f);
@@ -87,13 +93,24 @@ class WrapperTest : public ::testing::Test {
     data.numInputs = data.numOutputs = 1;
     data.inputs = &inBus;
     data.outputs = &outBus;
+    data.inputParameterChanges = inChanges;
     data.outputParameterChanges = &outChanges;
     EXPECT_EQ(mPlug->process(data), kResultOk);
-    std::vector<int32> offsets;
+    std::vector<OutPoint> points;
     for (int q = 0; q < outChanges.getParameterCount(); ++q) {
       auto* queue = outChanges.Queue(q);
-      EXPECT_EQ(queue->getParameterId(), static_cast<ParamID>(TinyPlug::kOutLevel));
-      for (int k = 0; k < queue->getPointCount(); ++k) offsets.push_back(queue->PointAt(k).offset);
+      for (int k = 0; k < queue->getPointCount(); ++k)
+        points.push_back({queue->getParameterId(), queue->PointAt(k).offset, queue->PointAt(k).value});
+    }
+    return points;
+  }
+
+  // One 2-channel block without changes; the frames of its "OUT:Level" points.
+  std::vector<int32> Block(int frames, bool use64, int maxBlock) {
+    std::vector<int32> offsets;
+    for (const OutPoint& p : Process(frames, use64, maxBlock)) {
+      EXPECT_EQ(p.id, static_cast<ParamID>(TinyPlug::kOutLevel)) << "only the output is reported";
+      offsets.push_back(p.offset);
     }
     return offsets;
   }
@@ -155,6 +172,29 @@ TEST_F(WrapperTest, ReportsCarryTheirFrameAlsoWhenABlockIsPieced) {
   mPlug->mReportAt = 40;
   EXPECT_EQ(Block(41, true, 512), (std::vector<int32>{40}));
   EXPECT_EQ(Block(10, true, 512), (std::vector<int32>{9})) << "a frame beyond the block is held to its last frame";
+}
+
+TEST_F(WrapperTest, APresetRecalledInABlockIsReportedAtTheBlocksStart) {
+  mPlug->mReportAt = 40;
+  EXPECT_EQ(Block(64, true, 512), (std::vector<int32>{40})) << "the block before reports at frame 40";
+  tolvane_host::ParameterChanges in;
+  in.Add(IPlugVST3::kPresetParamID, 10, 1.0);
+  const std::vector<OutPoint> points = Process(64, true, 512, &in);
+  EXPECT_EQ(mPlug->GetParam(TinyPlug::kMode)->Int(), 2) << "\"Second\" recalled";
+  for (ParamID id : {ParamID(TinyPlug::kGain), ParamID(TinyPlug::kMode), IPlugVST3::kPresetParamID}) {
+    int found = 0;
+    for (const OutPoint& p : points) {
+      if (p.id != id) continue;
+      ++found;
+      EXPECT_EQ(p.offset, 0) << "parameter " << id << ": the recall happened before the block's first frame";
+    }
+    EXPECT_EQ(found, 1) << "parameter " << id << " is reported once";
+  }
+  for (const OutPoint& p : points) {
+    if (p.id == static_cast<ParamID>(TinyPlug::kOutLevel)) {
+      EXPECT_EQ(p.offset, 40) << "the plug-in's own report";
+    }
+  }
 }
 
 TEST_F(WrapperTest, APresetTheHostSelectsIsAnnounced) {
