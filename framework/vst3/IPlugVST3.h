@@ -152,7 +152,8 @@ public:
 private:
   // audio thread, plug-in lock held: the block's queued changes, before it is measured.
   void ApplyInputChanges(Steinberg::Vst::IParameterChanges* changes);
-  // Any thread, plug-in lock held: one value from the host; true when it changed something.
+  // Any thread, plug-in lock held: one value from the host; true when it changed something (a
+  // repeated value, the current preset among them, changes nothing).
   bool ApplyHostValue(Steinberg::Vst::ParamID id, double normalized);
   // audio thread: the queued output changes into the host's list.
   void FlushOutputChanges(Steinberg::Vst::IParameterChanges* changes);

@@ -196,8 +196,6 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   // Hosts hand the output values back; this object's own values are the newer ones.
   if (IsHostParam(id) && IsOutputParam(static_cast<int>(id))) return kResultOk;
   IMutexLock lock(this);
-  // Under the lock, so the echo check of Preset sees the preset a block may be recalling.
-  if (id == kPresetParamID && PresetIndexFromNormalized(value) == GetCurrentPresetIdx()) return kResultOk;
   ApplyHostValue(id, value);
   return kResultOk;
 }

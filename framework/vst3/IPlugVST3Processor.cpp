@@ -158,7 +158,10 @@ bool IPlugVST3::ApplyHostValue(ParamID id, double normalized)
   }
   if (id == kPresetParamID && HasPresetParam())
   {
-    if (!RestorePreset(PresetIndexFromNormalized(normalized))) return false;
+    // Hosts repeat Preset too (every block while automated, the echo of a recall): only another
+    // preset is recalled.
+    const int idx = PresetIndexFromNormalized(normalized);
+    if (idx == GetCurrentPresetIdx() || !RestorePreset(idx)) return false;
     InformHostOfProgramChange();
     return true;
   }

@@ -195,13 +195,14 @@ TEST_F(PlugTest, PresetParameterRecallsPresets) {
   ASSERT_EQ(Plain(kType), 1.0);
   ASSERT_NEAR(Plain(kRmsWindow), 1000.0, 1e-6);
 
-  Change(kPresetId, 0.0);
+  Change(kPresetId, 0.5);
   const RunOutput recalled = Run(block, 512);
-  EXPECT_EQ(Plain(kType), 0.0) << "\"Default\" sets Type back to RMS";
-  EXPECT_NEAR(Plain(kRmsWindow), 300.0, 1e-9) << "\"Default\" sets RMS Window back to 300";
-  EXPECT_EQ(Normalized(kPresetId), 0.0) << "Preset reads the current preset";
+  EXPECT_EQ(Plain(kType), 0.0) << "\"RMS 300 ML\" sets Type back to RMS";
+  EXPECT_NEAR(Plain(kRmsWindow), 300.0, 1e-9) << "\"RMS 300 ML\" sets RMS Window back to 300";
+  EXPECT_EQ(Normalized(kPresetId), 0.5) << "Preset reads the current preset";
   EXPECT_EQ(recalled.Last(kType), 0.0) << "the host hears of the recalled settings in the block's output changes";
   EXPECT_NEAR(recalled.Last(kRmsWindow), Normalized(kRmsWindow), 1e-12);
+  EXPECT_EQ(recalled.Last(kPresetId), 0.5) << "and of the preset";
 
   Change(kPresetId, 1.0);
   Run(block, 512);
@@ -209,8 +210,8 @@ TEST_F(PlugTest, PresetParameterRecallsPresets) {
   EXPECT_EQ(Normalized(kPresetId), 1.0);
 
   // From the controller side (host's main thread): recalled at once, and the host is told.
-  EXPECT_EQ(mInst->Controller()->setParamNormalized(kPresetId, 0.5), kResultOk);
-  EXPECT_EQ(Plain(kType), 0.0) << "\"RMS 300 ML\" sets Type to RMS";
+  EXPECT_EQ(mInst->Controller()->setParamNormalized(kPresetId, 0.0), kResultOk);
+  EXPECT_EQ(Plain(kType), 0.0) << "\"Default\" sets Type to RMS";
   EXPECT_NEAR(Plain(kRmsWindow), 300.0, 1e-9);
   EXPECT_TRUE(mInst->Handler().RestartFlags() & kParamValuesChanged) << "restartComponent(kParamValuesChanged)";
 }

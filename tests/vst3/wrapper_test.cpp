@@ -197,6 +197,22 @@ TEST_F(WrapperTest, APresetRecalledInABlockIsReportedAtTheBlocksStart) {
   }
 }
 
+TEST_F(WrapperTest, APresetTheHostRepeatsEveryBlockIsRecalledOnce) {
+  for (int block = 0; block < 4; ++block) {
+    tolvane_host::ParameterChanges in;
+    in.Add(IPlugVST3::kPresetParamID, 0, 1.0);
+    const std::vector<OutPoint> points = Process(64, true, 512, &in);
+    int settingsReported = 0;
+    for (const OutPoint& p : points) settingsReported += p.id != static_cast<ParamID>(TinyPlug::kOutLevel);
+    EXPECT_EQ(settingsReported, block == 0 ? 3 : 0)
+        << "block " << block << ": only the first block's Preset recalls and reports Gain, Mode and Preset";
+  }
+  EXPECT_EQ(mPlug->mChanges[TinyPlug::kMode], 1) << "the plug-in heard one recall, not one per block";
+  EXPECT_EQ(mPlug->setParamNormalized(IPlugVST3::kPresetParamID, 1.0), kResultOk);
+  EXPECT_EQ(mPlug->mChanges[TinyPlug::kMode], 1) << "the controller's echo recalls nothing either";
+  EXPECT_EQ(mHandler.RestartFlags(), 0) << "and asks the host for no restart";
+}
+
 TEST_F(WrapperTest, APresetTheHostSelectsIsAnnounced) {
   EXPECT_EQ(mPlug->setParamNormalized(IPlugVST3::kPresetParamID, 1.0), kResultOk);
   EXPECT_EQ(mPlug->GetParam(TinyPlug::kMode)->Int(), 2) << "\"Second\" recalled";
