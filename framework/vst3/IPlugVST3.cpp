@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "vst3/IPlugVST3Private.h"
 #include "vst3/Vst3Strings.h"
@@ -210,15 +211,20 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
 
 // ---- State (IComponent and IEditController)
 
+// The host's stream is written and read with the plug-in lock released: a stream may block (a file,
+// a lock of the host's), and the audio thread must never wait on it through the plug-in lock.
+
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
 {
   if (!state) return kInvalidArgument;
-  IMutexLock lock(this);
   ByteChunk chunk;
   chunk.Reserve(8 * NParams() + 64);
-  if (!SerializeState(&chunk)) return kResultFalse;
-  const int32_t bypassed = GetIsBypassed() ? 1 : 0;
-  chunk.Put(&bypassed);
+  {
+    IMutexLock lock(this);
+    if (!SerializeState(&chunk)) return kResultFalse;
+    const int32_t bypassed = GetIsBypassed() ? 1 : 0;
+    chunk.Put(&bypassed);
+  }
   int32 written = 0;
   if (state->write(chunk.GetBytes(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
     return kResultFalse;
@@ -228,20 +234,30 @@ tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
 {
   if (!state) return kInvalidArgument;
-  IMutexLock lock(this);
-  // The current values give the block its size and fill whatever a short stream leaves out.
+  // The current state's size is the size to read.
   ByteChunk chunk;
-  if (!SerializeState(&chunk)) return kResultFalse;
+  chunk.Reserve(8 * NParams() + 64);
+  {
+    IMutexLock lock(this);
+    if (!SerializeState(&chunk)) return kResultFalse;
+  }
+  const int32 size = chunk.Size();
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
   int32 got = 0;
-  state->read(chunk.GetBytes(), chunk.Size(), &got);
-  got = std::clamp<int32>(got, 0, chunk.Size());
-  UnserializeState(&chunk, 0);
-
+  state->read(bytes.data(), size, &got);
+  got = std::clamp<int32>(got, 0, size);
   int32_t bypassed = 0;
   int32 gotFlag = 0;
   const tresult flagResult = state->read(&bypassed, static_cast<int32>(sizeof bypassed), &gotFlag);
-  if (flagResult != kResultOk || gotFlag != static_cast<int32>(sizeof bypassed) || got != chunk.Size())
-    return kResultFalse;
+  const bool flagRead = flagResult == kResultOk && gotFlag == static_cast<int32>(sizeof bypassed);
+
+  IMutexLock lock(this);
+  // The values as they are now fill whatever a short stream left out.
+  chunk.Clear();
+  if (!SerializeState(&chunk)) return kResultFalse;
+  std::memcpy(chunk.GetBytes(), bytes.data(), static_cast<size_t>(std::min(got, chunk.Size())));
+  UnserializeState(&chunk, 0);
+  if (!flagRead || got != size) return kResultFalse;
   SetBypassed(bypassed != 0);
   RedrawParamControls();
   return kResultOk;
@@ -254,35 +270,48 @@ bool IPlugVST3::InProcessCall() const
   return mPriv->mProcessThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
+IComponentHandler* IPlugVST3::AcquireHandler()
+{
+  std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+  IComponentHandler* pHandler = mPriv->mHandler;
+  if (pHandler) pHandler->addRef();
+  return pHandler;
+}
+
 void IPlugVST3::HostEdit(int kind, ParamID id, double value)
 {
-  std::lock_guard<std::recursive_mutex> guard(mPriv->mHandlerMutex);
-  IComponentHandler* pHandler = mPriv->mHandler;
-  if (!pHandler) return;
-  char& open = mPriv->mEditOpen[id];
-  switch (kind)
+  // Which calls to make is decided under the handler lock; they are made after it is released,
+  // with a reference that keeps the handler alive should the host replace it meanwhile.
+  IComponentHandler* pHandler = nullptr;
+  bool begin = false;
+  bool perform = false;
+  bool end = false;
   {
-    case 0:
-      if (!open) pHandler->beginEdit(id);
-      open = 1;
-      break;
-    case 1:
-      if (open)
-      {
-        pHandler->performEdit(id, value);
-      }
-      else
-      {
-        pHandler->beginEdit(id);
-        pHandler->performEdit(id, value);
-        pHandler->endEdit(id);
-      }
-      break;
-    default:
-      if (open) pHandler->endEdit(id);
-      open = 0;
-      break;
+    std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+    pHandler = mPriv->mHandler;
+    if (!pHandler) return;
+    char& open = mPriv->mEditOpen[id];
+    switch (kind)
+    {
+      case 0:
+        begin = !open;
+        open = 1;
+        break;
+      case 1:
+        perform = true;
+        begin = end = !open;
+        break;
+      default:
+        end = open != 0;
+        open = 0;
+        break;
+    }
+    pHandler->addRef();
   }
+  if (begin) pHandler->beginEdit(id);
+  if (perform) pHandler->performEdit(id, value);
+  if (end) pHandler->endEdit(id);
+  pHandler->release();
 }
 
 void IPlugVST3::InformHostOfParamChange(int idx, double normalizedValue)
@@ -319,8 +348,11 @@ void IPlugVST3::InformHostOfProgramChange()
     if (HasPresetParam()) QueueOutputChange(kPresetParamID, PresetNormalized(GetCurrentPresetIdx()));
     return;
   }
-  std::lock_guard<std::recursive_mutex> guard(mPriv->mHandlerMutex);
-  if (mPriv->mHandler) mPriv->mHandler->restartComponent(kParamValuesChanged);
+  if (IComponentHandler* pHandler = AcquireHandler())
+  {
+    pHandler->restartComponent(kParamValuesChanged);
+    pHandler->release();
+  }
 }
 
 uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()

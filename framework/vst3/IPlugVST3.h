@@ -50,7 +50,8 @@ public:
   // GUI thread: beginEdit / endEdit to the host.
   void BeginInformHostOfParamChange(int idx) override;
   void EndInformHostOfParamChange(int idx) override;
-  // After the plug-in recalled a preset itself: the host learns the new values.
+  // After a preset was recalled: the host learns the new values (inside process through the
+  // block's output changes; elsewhere by restartComponent, so call it without the plug-in lock).
   void InformHostOfProgramChange() override;
 
   int GetNHostParams() const;
@@ -83,7 +84,8 @@ public:
                                             Steinberg::int32 index, Steinberg::TBool state) override;
   // May come on the audio thread; allocates nothing.
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
-  // IComponent and IEditController: the saved state (host's main thread, under the plug-in lock).
+  // IComponent and IEditController: the saved state (host's main thread; the stream is used with
+  // the plug-in lock released).
   Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
@@ -153,7 +155,8 @@ private:
   // audio thread, plug-in lock held: the block's queued changes, before it is measured.
   void ApplyInputChanges(Steinberg::Vst::IParameterChanges* changes);
   // Any thread, plug-in lock held: one value from the host; true when it changed something (a
-  // repeated value, the current preset among them, changes nothing).
+  // repeated value, the current preset among them, changes nothing). The caller announces a
+  // recalled preset (InformHostOfProgramChange).
   bool ApplyHostValue(Steinberg::Vst::ParamID id, double normalized);
   // audio thread: the queued output changes into the host's list.
   void FlushOutputChanges(Steinberg::Vst::IParameterChanges* changes);
@@ -167,8 +170,11 @@ private:
   double PresetNormalized(int idx) const;
   bool HasBypassParam() const;
   bool HasPresetParam() const;
-  // The host's edit calls (GUI or main thread), under the handler lock.
+  // GUI or main thread, no lock of ours held: the host's edit calls, made after the handler lock
+  // is released.
   void HostEdit(int kind, Steinberg::Vst::ParamID id, double value);
+  // The component handler with a reference the caller releases; null when there is none.
+  Steinberg::Vst::IComponentHandler* AcquireHandler();
 
   std::unique_ptr<IPlugVST3Private> mPriv;
 };

@@ -195,19 +195,28 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   if (!known) return kInvalidArgument;
   // Hosts hand the output values back; this object's own values are the newer ones.
   if (IsHostParam(id) && IsOutputParam(static_cast<int>(id))) return kResultOk;
-  IMutexLock lock(this);
-  ApplyHostValue(id, value);
+  bool changed = false;
+  {
+    IMutexLock lock(this);
+    changed = ApplyHostValue(id, value);
+  }
+  // The host hears of a recalled preset once the plug-in lock is released.
+  if (changed && id == kPresetParamID) InformHostOfProgramChange();
   return kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
 {
-  std::lock_guard<std::recursive_mutex> guard(mPriv->mHandlerMutex);
-  if (handler == mPriv->mHandler) return kResultOk;
-  if (handler) handler->addRef();
-  if (mPriv->mHandler) mPriv->mHandler->release();
-  mPriv->mHandler = handler;
-  std::fill(mPriv->mEditOpen.begin(), mPriv->mEditOpen.end(), 0);
+  IComponentHandler* pOld = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(mPriv->mHandlerMutex);
+    if (handler == mPriv->mHandler) return kResultOk;
+    if (handler) handler->addRef();
+    pOld = mPriv->mHandler;
+    mPriv->mHandler = handler;
+    std::fill(mPriv->mEditOpen.begin(), mPriv->mEditOpen.end(), 0);
+  }
+  if (pOld) pOld->release();
   return kResultOk;
 }
 

@@ -48,7 +48,9 @@ struct IPlugVST3Private
   std::atomic<std::thread::id> mProcessThread{};
 
   // Controller side (host's main thread and the editor's thread).
-  std::recursive_mutex mHandlerMutex;  // re-entrant: a host may call back from inside its handler
+  // Guards mHandler and mEditOpen only; no host call is made while it is held (a host may call
+  // back into this object from inside its handler).
+  std::mutex mHandlerMutex;
   Steinberg::Vst::IComponentHandler* mHandler = nullptr;
   std::vector<char> mEditOpen;    // per host parameter: a beginEdit without its endEdit yet
   Steinberg::FUnknown* mHostContext = nullptr;

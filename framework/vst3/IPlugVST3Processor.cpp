@@ -161,9 +161,7 @@ bool IPlugVST3::ApplyHostValue(ParamID id, double normalized)
     // Hosts repeat Preset too (every block while automated, the echo of a recall): only another
     // preset is recalled.
     const int idx = PresetIndexFromNormalized(normalized);
-    if (idx == GetCurrentPresetIdx() || !RestorePreset(idx)) return false;
-    InformHostOfProgramChange();
-    return true;
+    return idx != GetCurrentPresetIdx() && RestorePreset(idx);
   }
   if (!IsHostParam(id) || IsOutputParam(static_cast<int>(id))) return false;
   IParam* pParam = GetParam(static_cast<int>(id));
@@ -191,7 +189,9 @@ void IPlugVST3::ApplyInputChanges(IParameterChanges* changes)
     ParamValue value = 0.0;
     // The block is measured with the value the host reaches within it.
     if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk) continue;
-    ApplyHostValue(pQueue->getParameterId(), value);
+    const ParamID id = pQueue->getParameterId();
+    // The recalled settings go to the host with this block's output changes.
+    if (ApplyHostValue(id, value) && id == kPresetParamID) InformHostOfProgramChange();
   }
 }
 

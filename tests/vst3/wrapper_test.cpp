@@ -1,10 +1,17 @@
 // The wrapper's own paths that the meter cannot show through its bundle, on a small plug-in
 // linked in directly: edits from the editor's thread to the component handler, outputs marked by
 // the plug-in, reports from inside a block at their frame (also when the block is processed in
-// pieces), and the host being told of a preset the plug-in recalled itself.
+// pieces), the host being told of a preset the plug-in recalled itself, and host calls made with
+// no lock of the plug-in's held.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "HostApplication.h"
 #include "HostObjects.h"
@@ -49,6 +56,87 @@ class TinyPlug : public IPlugVST3 {
 
   int mReportAt = kReportFrame;
   int mChanges[kNumTiny] = {};
+};
+
+// Asks from another thread (the holder could take a re-entrant lock again) whether the plug-in's
+// locks are free: its plug-in lock, and the lock around its component handler, which
+// setComponentHandler takes. Used from inside host calls, each of which the plug-in must make with
+// neither held, so that the audio thread never waits on the host through them.
+class LockProbe {
+ public:
+  explicit LockProbe(IPlugVST3* plug) : mPlug(plug) {}
+  ~LockProbe() {
+    for (std::thread& t : mWaiting) t.join();
+  }
+
+  void Check(const std::string& call, IComponentHandler* handler) {
+    ++mCalls;
+    bool plugLockFree = false;
+    std::thread([&] {
+      if (mPlug->mMutex.TryEnter()) {
+        plugLockFree = true;
+        mPlug->mMutex.Leave();
+      }
+    }).join();
+    if (!plugLockFree) mHeld.push_back(call + ": the plug-in lock");
+    if (!handler) return;
+    // A held handler lock keeps the probe waiting until the call returns: joined at the end.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    mWaiting.emplace_back([this, handler, done] {
+      mPlug->setComponentHandler(handler);
+      *done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!*done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!*done) mHeld.push_back(call + ": the component handler's lock");
+  }
+
+  int mCalls = 0;
+  std::vector<std::string> mHeld;  // "call: lock" for each host call made with a lock held
+
+ private:
+  IPlugVST3* mPlug;
+  std::vector<std::thread> mWaiting;
+};
+
+class ProbingHandler : public tolvane_host::ComponentHandler {
+ public:
+  explicit ProbingHandler(LockProbe* probe) : mProbe(probe) {}
+  tresult PLUGIN_API beginEdit(ParamID id) override {
+    mProbe->Check("beginEdit", this);
+    return ComponentHandler::beginEdit(id);
+  }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override {
+    mProbe->Check("performEdit", this);
+    return ComponentHandler::performEdit(id, value);
+  }
+  tresult PLUGIN_API endEdit(ParamID id) override {
+    mProbe->Check("endEdit", this);
+    return ComponentHandler::endEdit(id);
+  }
+  tresult PLUGIN_API restartComponent(int32 flags) override {
+    mProbe->Check("restartComponent", this);
+    return ComponentHandler::restartComponent(flags);
+  }
+
+ private:
+  LockProbe* mProbe;
+};
+
+class ProbingStream : public tolvane_host::MemoryStream {
+ public:
+  ProbingStream(LockProbe* probe, std::vector<uint8_t> data = {}) : MemoryStream(std::move(data)), mProbe(probe) {}
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
+    mProbe->Check("IBStream::read", nullptr);
+    return MemoryStream::read(buffer, numBytes, numBytesRead);
+  }
+  tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override {
+    mProbe->Check("IBStream::write", nullptr);
+    return MemoryStream::write(buffer, numBytes, numBytesWritten);
+  }
+
+ private:
+  LockProbe* mProbe;
 };
 
 class WrapperTest : public ::testing::Test {
@@ -218,6 +306,26 @@ TEST_F(WrapperTest, APresetTheHostSelectsIsAnnounced) {
   EXPECT_EQ(mPlug->GetParam(TinyPlug::kMode)->Int(), 2) << "\"Second\" recalled";
   EXPECT_TRUE(mHandler.RestartFlags() & kParamValuesChanged) << "the host re-reads the values";
   EXPECT_EQ(mPlug->getParamNormalized(IPlugVST3::kPresetParamID), 1.0);
+}
+
+TEST_F(WrapperTest, HostCallsComeWithNoLockOfThePlugInsHeld) {
+  LockProbe probe(mPlug);
+  ProbingHandler handler(&probe);
+  mPlug->setComponentHandler(&handler);
+  mPlug->SetParameterFromGUI(TinyPlug::kGain, 0.75);  // beginEdit, performEdit, endEdit
+  mPlug->BeginInformHostOfParamChange(TinyPlug::kMode);
+  mPlug->SetParameterFromGUI(TinyPlug::kMode, 0.5);
+  mPlug->EndInformHostOfParamChange(TinyPlug::kMode);
+  mPlug->setParamNormalized(IPlugVST3::kPresetParamID, 1.0);  // restartComponent
+  EXPECT_EQ(probe.mCalls, 7) << "three edit calls, then begin, perform, end, then one restart";
+
+  ProbingStream saved(&probe);
+  ASSERT_EQ(mPlug->getState(&saved), kResultOk);
+  ProbingStream restored(&probe, saved.Data());
+  EXPECT_EQ(mPlug->setState(&restored), kResultOk);
+  EXPECT_GT(probe.mCalls, 8) << "the state calls wrote and read their streams";
+  EXPECT_EQ(probe.mHeld, std::vector<std::string>{}) << "no host call is made under a lock of the plug-in's";
+  mPlug->setComponentHandler(&mHandler);
 }
 
 }  // namespace
