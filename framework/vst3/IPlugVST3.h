@@ -160,6 +160,7 @@ private:
   bool ApplyHostValue(Steinberg::Vst::ParamID id, double normalized);
   // audio thread: the queued output changes into the host's list.
   void FlushOutputChanges(Steinberg::Vst::IParameterChanges* changes);
+  // audio thread: a value for the block's output changes, at the current frame.
   void QueueOutputChange(Steinberg::Vst::ParamID id, double normalized);
   bool InProcessCall() const;
   void ProcessFrames32(Steinberg::Vst::ProcessData& data, const ITimeInfo* pTime);

@@ -19,7 +19,8 @@ struct IPlugVST3Private
     double mValue;
   };
 
-  // Enough for one update of 13 values every 400 frames (50 ms at 8 kHz) over a block of 65536.
+  // Enough for one update of 13 values every 400 frames (50 ms at 8 kHz) over a block of 65536;
+  // past that each parameter's last point is moved to its newest value.
   static constexpr int kMaxOutputChanges = 4096;
   // Frames of each 32-bit conversion buffer when the host announces no (or an absurd) block size;
   // longer blocks are processed in pieces of the buffer's length.

@@ -124,10 +124,25 @@ namespace
 void IPlugVST3::QueueOutputChange(ParamID id, double normalized)
 {
   IPlugVST3Private& p = *mPriv;
-  if (p.mNOutputChanges >= IPlugVST3Private::kMaxOutputChanges) return;
   const int last = std::max(0, p.mBlockFrames - 1);
   const int32 offset = std::clamp(p.mChunkOffset + GetOutputFrameOffset(), 0, last);
-  p.mOutputChanges[static_cast<size_t>(p.mNOutputChanges++)] = {id, offset, normalized};
+  if (p.mNOutputChanges < IPlugVST3Private::kMaxOutputChanges)
+  {
+    p.mOutputChanges[static_cast<size_t>(p.mNOutputChanges++)] = {id, offset, normalized};
+    return;
+  }
+  // Full (a huge block at a low rate): the parameter's last queued point moves to the new value,
+  // so the host, which keeps a block's last point, still gets the newest one. The search is short,
+  // as every update queues each parameter once; a parameter without a point in the block yet has
+  // no slot to take and is dropped.
+  for (int i = p.mNOutputChanges - 1; i >= 0; --i)
+  {
+    IPlugVST3Private::OutputChange& c = p.mOutputChanges[static_cast<size_t>(i)];
+    if (c.mId != id) continue;
+    c.mOffset = offset;
+    c.mValue = normalized;
+    return;
+  }
 }
 
 void IPlugVST3::FlushOutputChanges(IParameterChanges* changes)

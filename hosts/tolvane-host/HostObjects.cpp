@@ -78,7 +78,7 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue
       return kResultOk;
     }
   }
-  if (mCount >= kMaxPoints) return kResultFalse;
+  if (mCount >= static_cast<int>(mPoints.size())) return kResultFalse;
   int at = mCount;
   while (at > 0 && mPoints[at - 1].offset > sampleOffset) {
     mPoints[at] = mPoints[at - 1];
@@ -92,7 +92,9 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue
 
 // ---- ParameterChanges
 
-ParameterChanges::ParameterChanges(int maxQueues) : mQueues(static_cast<size_t>(maxQueues)) {}
+ParameterChanges::ParameterChanges(int maxQueues, int maxPointsPerQueue) : mQueues(static_cast<size_t>(maxQueues)) {
+  for (ParamValueQueue& q : mQueues) q.SetCapacity(maxPointsPerQueue);
+}
 
 tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj) {
   return QuerySingle<Vst::IParameterChanges>(this, iid, obj);

@@ -60,10 +60,11 @@ class MemoryStream : public Steinberg::IBStream {
   HostRefCount mRefs;
 };
 
-// One parameter's points within a block; fixed capacity, addPoint fails when full.
+// One parameter's points within a block; capacity set before use (SetCapacity), addPoint fails
+// when full.
 class ParamValueQueue : public Steinberg::Vst::IParamValueQueue {
  public:
-  static constexpr int kMaxPoints = 256;
+  static constexpr int kDefaultPoints = 256;
   struct Point {
     Steinberg::int32 offset;
     Steinberg::Vst::ParamValue value;
@@ -86,20 +87,21 @@ class ParamValueQueue : public Steinberg::Vst::IParamValueQueue {
     mId = id;
     mCount = 0;
   }
-  const Point& PointAt(int i) const { return mPoints[i]; }
+  void SetCapacity(int points) { mPoints.assign(static_cast<size_t>(points > 0 ? points : 1), Point{0, 0.0}); }
+  const Point& PointAt(int i) const { return mPoints[static_cast<size_t>(i)]; }
   int ExtraRefs() const { return mRefs.Extra(); }
 
  private:
   Steinberg::Vst::ParamID mId = Steinberg::Vst::kNoParamId;
   int mCount = 0;
-  Point mPoints[kMaxPoints] = {};
+  std::vector<Point> mPoints = std::vector<Point>(kDefaultPoints, Point{0, 0.0});
   HostRefCount mRefs;
 };
 
 // The changes of one block: one queue per parameter ID, in the order they were added.
 class ParameterChanges : public Steinberg::Vst::IParameterChanges {
  public:
-  explicit ParameterChanges(int maxQueues = 64);
+  explicit ParameterChanges(int maxQueues = 64, int maxPointsPerQueue = ParamValueQueue::kDefaultPoints);
   virtual ~ParameterChanges() = default;
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;

@@ -131,8 +131,8 @@ std::vector<uint8_t> PlugTest::State() {
   return s;
 }
 
-RawBlock::RawBlock(int channels, int frames, bool use64)
-    : mChannels(channels), mFrames(frames), mUse64(use64), mInChanges(64), mOutChanges(64) {
+RawBlock::RawBlock(int channels, int frames, bool use64, int outPointsPerParam)
+    : mChannels(channels), mFrames(frames), mUse64(use64), mInChanges(64), mOutChanges(64, outPointsPerParam) {
   const size_t c = static_cast<size_t>(channels), n = static_cast<size_t>(frames > 0 ? frames : 1);
   mIn32.assign(c, std::vector<float>(n, 0.0f));
   mOut32 = mIn32;

@@ -86,9 +86,11 @@ class PlugTest : public ::testing::Test {
 };
 
 // A process call built by hand: one input and one output bus of `channels` channels, each
-// channel's buffers owned here, every pointer and count open to tampering before Process.
+// channel's buffers owned here, every pointer and count open to tampering before Process. The
+// output changes take up to outPointsPerParam points per parameter.
 struct RawBlock {
-  RawBlock(int channels, int frames, bool use64);
+  RawBlock(int channels, int frames, bool use64,
+           int outPointsPerParam = tolvane_host::ParamValueQueue::kDefaultPoints);
   Steinberg::tresult Process(Steinberg::Vst::IAudioProcessor* processor);
   void FillInput(double value);
 

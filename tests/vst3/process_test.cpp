@@ -100,6 +100,27 @@ TEST_F(OutputTest, ThirtyTwoAndSixtyFourBitAreBitIdentical) {
   EXPECT_EQ(out32.points, out64.points) << "the same samples measure the same in both sample sizes";
 }
 
+TEST_F(OutputTest, AHugeBlockEndsWithTheNewestValues) {
+  // 50 s at 8 kHz in one 64-bit block: 1000 updates of six outputs, more points than the wrapper
+  // keeps for one block. The host must still get each output's newest value at its frame.
+  const int frames = 400000;
+  Setup(8000.0, frames, true);
+  RawBlock b(2, frames, true, 2048);
+  const Signal noise = Noise(2, frames, 0.5, 21);
+  for (size_t c = 0; c < 2; ++c) b.mIn64[c] = noise[c];
+  ASSERT_EQ(b.Process(mInst->Processor()), kResultOk);
+  for (ParamID id : kRmsOutputs) {
+    tolvane_host::ParamValueQueue* queue = nullptr;
+    for (int q = 0; q < b.mOutChanges.getParameterCount(); ++q)
+      if (b.mOutChanges.Queue(q)->getParameterId() == id) queue = b.mOutChanges.Queue(q);
+    ASSERT_NE(queue, nullptr) << "output " << id << " is reported";
+    ASSERT_GT(queue->getPointCount(), 0);
+    const tolvane_host::ParamValueQueue::Point& last = queue->PointAt(queue->getPointCount() - 1);
+    EXPECT_EQ(last.offset, frames - 1) << "output " << id << ": the last update (every 400 frames) is the block's last point";
+    EXPECT_EQ(last.value, Normalized(id)) << "output " << id << ": the host's last point is the plug-in's newest value";
+  }
+}
+
 TEST_F(OutputTest, PeriodFollowsTheSampleRate) {
   for (double rate : {8000.0, 11025.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0}) {
     mInst.reset();
