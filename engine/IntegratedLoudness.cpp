@@ -1,5 +1,8 @@
 #include "IntegratedLoudness.h"
 
+#include <cstddef>
+#include <new>
+
 #include "MeterTypes.h"
 
 IntegratedLoudness::~IntegratedLoudness()
@@ -11,20 +14,33 @@ IntegratedLoudness::~IntegratedLoudness()
 void IntegratedLoudness::Init(int capacity)
 {
   // At least one slot, so that a stored block always has room before the restart.
-  mCapacity = capacity >= 1 ? capacity : 1;
+  const int n = capacity < 1 ? 1 : capacity > kMaxCapacity ? kMaxCapacity : capacity;
+
+  // Both new buffers exist before the old ones go: when either allocation fails the record keeps
+  // its old buffers and capacity, whole and usable, and nothing is half replaced.
+  double* blocks = new (std::nothrow) double[static_cast<std::size_t>(n)];
+  double* blockLoudness = new (std::nothrow) double[static_cast<std::size_t>(n)];
+  if (blocks != nullptr && blockLoudness != nullptr)
+  {
+    delete[] mBlocks;
+    delete[] mBlockLoudness;
+    mBlocks = blocks;
+    mBlockLoudness = blockLoudness;
+    mCapacity = n;
+    for (int i = 0; i < mCapacity; ++i)
+    {
+      mBlocks[i] = 0.0;
+      mBlockLoudness[i] = level::kSilenceDb;
+    }
+  }
+  else
+  {
+    delete[] blocks;
+    delete[] blockLoudness;
+  }
+
   mTotal = 0.0;
   mUngatedLoudness = -141.0;
-  delete[] mBlocks;
-  delete[] mBlockLoudness;
-  mBlocks = nullptr;
-  mBlockLoudness = nullptr;
-  mBlocks = new double[mCapacity];
-  mBlockLoudness = new double[mCapacity];
-  for (int i = 0; i < mCapacity; ++i)
-  {
-    mBlocks[i] = 0.0;
-    mBlockLoudness[i] = level::kSilenceDb;
-  }
   mIntegratedLoudness = -141.0;
   mAbsoluteGate = -70.0;
   mCount = 0;
@@ -46,6 +62,8 @@ void IntegratedLoudness::Reset()
 
 void IntegratedLoudness::AddBlock(double meanSquare)
 {
+  if (mBlocks == nullptr)
+    return;  // no Init has allocated the buffers yet: nothing can be stored
   const double loudness = level::MeanSquareToLufs(meanSquare);
   // A dropped block leaves mTotal, mCount and the buffer as the last stored block left them, so
   // recomputing the two loudness values would give them again bit for bit: a drop costs nothing.

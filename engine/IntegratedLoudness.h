@@ -8,16 +8,23 @@
 // Each stored block's loudness is kept beside it, computed once when the block is stored, so the
 // gating pass on every new block compares cached values instead of taking a logarithm per block.
 // Lifecycle: created with null buffers; Init (allocates) must come first; Reset clears without
-// allocating; the destructor frees.
+// allocating; the destructor frees. An Init whose allocation fails keeps the old buffers and
+// capacity; while there are no buffers at all (the first Init failed) mCapacity is 0 and AddBlock
+// stores nothing.
 class IntegratedLoudness
 {
 public:
+  // Capacity is cut to this many blocks (29 hours of 100 ms blocks, 16 MiB of buffers), so that no
+  // argument asks for memory without bound.
+  static constexpr int kMaxCapacity = 1 << 20;
+
   IntegratedLoudness() = default;
   ~IntegratedLoudness();
   IntegratedLoudness(const IntegratedLoudness&) = delete;
   IntegratedLoudness& operator=(const IntegratedLoudness&) = delete;
 
-  // Frees the old buffers and allocates room for capacity blocks (at least 1); sets every field.
+  // Allocates room for capacity blocks (1 to kMaxCapacity), then frees the old buffers (keeping the
+  // old ones and their capacity when an allocation fails); sets every other field. Never throws.
   void Init(int capacity);
   // Clears the accumulation; capacity, gates and buffers stay.
   void Reset();
@@ -33,7 +40,7 @@ public:
   double mTotal = 0.0;                // sum of the stored blocks' mean squares since the last restart
   double mUngatedLoudness = -141.0;   // loudness of the mean of the stored blocks, LUFS
   double* mBlocks = nullptr;          // mCapacity block mean squares in arrival order
-  int mCapacity = 0;                  // stored blocks at which the accumulation restarts
+  int mCapacity = 0;                  // stored blocks at which the accumulation restarts; 0 without buffers
   int mCount = 0;                     // blocks stored since the last restart
   double mIntegratedLoudness = -141.0; // gated integrated loudness, LUFS, unrounded
   double mAbsoluteGate = -70.0;       // LUFS

@@ -1,6 +1,8 @@
 #include "LoudnessRange.h"
 
 #include <cmath>
+#include <cstddef>
+#include <new>
 
 #include "MeterTypes.h"
 
@@ -16,26 +18,43 @@ LoudnessRange::~LoudnessRange()
 void LoudnessRange::Init(int capacity)
 {
   // At least one slot, so that a stored value always has room before the restart.
-  mCapacity = capacity >= 1 ? capacity : 1;
-  delete[] mValues;
-  mValues = nullptr;
-  mValues = new double[mCapacity];
-  delete[] mWork;
-  mWork = nullptr;
-  mWork = new double[mCapacity];
-  delete[] mValueLoudness;
-  mValueLoudness = nullptr;
-  mValueLoudness = new double[mCapacity];
+  const int n = capacity < 1 ? 1 : capacity > kMaxCapacity ? kMaxCapacity : capacity;
+  const std::size_t size = static_cast<std::size_t>(n);
+
+  // Every new array exists before the old ones go: when any allocation fails the record keeps its
+  // old arrays and capacity, whole and usable, and nothing is half replaced.
+  double* values = new (std::nothrow) double[size];
+  double* work = new (std::nothrow) double[size];
+  double* valueLoudness = new (std::nothrow) double[size];
+  int* begStack = new (std::nothrow) int[kStackLevels];
+  int* endStack = new (std::nothrow) int[kStackLevels];
+  if (values && work && valueLoudness && begStack && endStack)
+  {
+    delete[] mValues;
+    delete[] mWork;
+    delete[] mValueLoudness;
+    delete[] mBegStack;
+    delete[] mEndStack;
+    mValues = values;
+    mWork = work;
+    mValueLoudness = valueLoudness;
+    mBegStack = begStack;
+    mEndStack = endStack;
+    mCapacity = n;
+  }
+  else
+  {
+    delete[] values;
+    delete[] work;
+    delete[] valueLoudness;
+    delete[] begStack;
+    delete[] endStack;
+  }
+
   mAbsoluteGate = -70.0;
   mRelativeGate = -20.0;
   mLowPercentile = 10.0;
   mHighPercentile = 95.0;
-  delete[] mBegStack;
-  mBegStack = nullptr;
-  mBegStack = new int[kStackLevels];
-  delete[] mEndStack;
-  mEndStack = nullptr;
-  mEndStack = new int[kStackLevels];
   mRange = 0.0;
   mTotal = 0.0;
   mCount = 0;
@@ -50,6 +69,8 @@ void LoudnessRange::Reset()
 
 void LoudnessRange::AddValue(double meanSquare)
 {
+  if (mValues == nullptr)
+    return;  // no Init has allocated the arrays yet: nothing can be stored
   const double loudness = level::MeanSquareToLufs(meanSquare);
   // A dropped value leaves the stored values, mTotal and mCount as the last stored value left them,
   // so recomputing would give every result field again bit for bit: a drop costs nothing.

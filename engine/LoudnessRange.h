@@ -10,19 +10,26 @@
 // Each stored value's loudness is kept beside it, computed once when the value is stored, so the
 // gate on every new value compares cached values instead of taking a logarithm per value.
 // Lifecycle: created with null arrays; Init (allocates) must come first; Reset clears without
-// allocating; the destructor frees.
+// allocating; the destructor frees. An Init whose allocation fails keeps the old arrays and
+// capacity; while there are no arrays at all (the first Init failed) mCapacity is 0 and AddValue
+// stores nothing.
 class LoudnessRange
 {
 public:
   // Levels in each of the two sort stacks. SortValues never needs more than floor(log2(count)) + 1.
   static constexpr int kStackLevels = 300;
+  // Capacity is cut to this many values (12 days of short-term values, 24 MiB of arrays), so that no
+  // argument asks for memory without bound; the stacks hold the 21 levels its sort needs.
+  static constexpr int kMaxCapacity = 1 << 20;
 
   LoudnessRange() = default;
   ~LoudnessRange();
   LoudnessRange(const LoudnessRange&) = delete;
   LoudnessRange& operator=(const LoudnessRange&) = delete;
 
-  // Frees the old arrays and allocates room for capacity values (at least 1) and the two stacks.
+  // Allocates room for capacity values (1 to kMaxCapacity) and the two stacks, then frees the old
+  // arrays (keeping the old ones and their capacity when an allocation fails); sets every other
+  // field. Never throws.
   void Init(int capacity);
   // Clears the accumulation; capacity, gates, percentiles and arrays stay.
   void Reset();
@@ -42,7 +49,7 @@ public:
 
   double* mValues = nullptr;        // mCapacity stored short-term mean squares in arrival order
   double* mWork = nullptr;          // mCapacity: the gated, sorted copy of the latest computation
-  int mCapacity = 0;                // stored values at which the accumulation restarts
+  int mCapacity = 0;                // stored values at which the accumulation restarts; 0 without arrays
   double mAbsoluteGate = -70.0;     // LUFS
   double mRelativeGate = -20.0;     // LU below mUngatedLoudness
   double mLowPercentile = 10.0;

@@ -1,6 +1,7 @@
 #include "LoudnessWindow.h"
 
-#include <climits>
+#include <cstddef>
+#include <new>
 
 #include "MeterTypes.h"
 
@@ -33,16 +34,22 @@ void LoudnessWindow::Init(double lengthMs, double overlap, double sampleRate)
 {
   const double frames = lengthMs * 0.001 * sampleRate;
   // A window needs at least one frame; the bounds also keep the conversion defined for odd rates.
+  int length;
   if (!(frames >= 1.0))
-    mLength = 1;
-  else if (frames >= static_cast<double>(INT_MAX))
-    mLength = INT_MAX;
+    length = 1;
+  else if (frames >= static_cast<double>(kMaxLength))
+    length = kMaxLength;
   else
-    mLength = static_cast<int>(frames);
+    length = static_cast<int>(frames);
 
-  delete[] mRing;
-  mRing = nullptr;
-  mRing = new double[mLength];
+  // The old ring goes only once the new one exists: a failed allocation leaves the window of the
+  // previous set-up, whole and usable, instead of a length without a ring.
+  if (double* ring = new (std::nothrow) double[static_cast<std::size_t>(length)])
+  {
+    delete[] mRing;
+    mRing = ring;
+    mLength = length;
+  }
 
   // A negative or NaN overlap would make the hop threshold exceed the window (or never be passed),
   // and mSinceLast would count without bound; 0.0 (no overlap) keeps the hop at most N + 1 frames.
@@ -66,10 +73,13 @@ void LoudnessWindow::Reset()
 
 int LoudnessWindow::AddSample(double y0, double y1, double y2, double y3, double y4, double y5, int channelConfig)
 {
+  mReady = 0;
+  if (mRing == nullptr)
+    return 0;  // no Init has allocated a ring yet: nothing to measure into
+
   const ChannelWeights w = WeightsFor(channelConfig);
   const double p = y0 * y0 + y1 * y1 + y2 * y2 + w.w3 * (y3 * y3) + w.w4 * (y4 * y4) + w.w5 * (y5 * y5);
 
-  mReady = 0;
   mSum += p;
   mLeaving = mRing[mPos];
   mRing[mPos] = p;

@@ -6,16 +6,23 @@
 // frames have passed since the previous one.
 // Lifecycle: created with a null ring; Init (allocates) must come first, then AddSample once per
 // frame; Reset at any time between calls; the read-outs at any time. The destructor frees the ring.
+// An Init whose allocation fails keeps the old ring and length; while there is no ring at all (the
+// first Init failed) mLength is 0 and AddSample yields nothing.
 class LoudnessWindow
 {
 public:
+  // The ring never exceeds this many frames (3000 ms up to 5.5 MHz, 128 MiB); a longer window at an
+  // absurd rate is cut to it rather than allocated without bound.
+  static constexpr int kMaxLength = 1 << 24;
+
   LoudnessWindow() = default;
   ~LoudnessWindow();
   LoudnessWindow(const LoudnessWindow&) = delete;
   LoudnessWindow& operator=(const LoudnessWindow&) = delete;
 
-  // Length lengthMs·0.001·sampleRate frames (truncated, at least 1); frees the old ring and allocates
-  // the new one; clears the state.
+  // Length lengthMs·0.001·sampleRate frames (truncated, 1 to kMaxLength); allocates the new ring,
+  // then frees the old one (keeping the old ring and length when the allocation fails); sets the
+  // overlap and clears the state. Never throws.
   void Init(double lengthMs, double overlap, double sampleRate);
   // Clears the ring and the state; length, overlap and allocation stay.
   void Reset();
@@ -29,7 +36,7 @@ public:
   double GetMaxLoudness() const;
 
   double* mRing = nullptr;     // mLength weighted powers, the newest overwriting the oldest
-  int mLength = 0;             // N, the window length in frames
+  int mLength = 0;             // N, the window length in frames; 0 while there is no ring
   double mOverlap = 0.0;       // share of the window that two successive values have in common
   int mPos = 0;                // ring index of the next write, 0 to N - 1
   double mSum = 0.0;           // running sum of the ring's powers, never below 0.0

@@ -92,25 +92,41 @@ void Tolvane::FreeMeters()
 
 void Tolvane::Reset()
 {
-  IMutexLock lock(this);
-  const double hostRate = GetSampleRate();
-  const bool newRate = hostRate != mSampleRate && IsUsableRate(hostRate);
-  if (newRate || mSync != 0)
+  // The host calls this from its set-up; no exception may unwind into it (see InitMeters).
+  try
   {
-    if (newRate) mSampleRate = hostRate;
-    InitMeters();
+    IMutexLock lock(this);
+    const double hostRate = GetSampleRate();
+    const bool newRate = hostRate != mSampleRate && IsUsableRate(hostRate);
+    if (newRate || mSync != 0)
+    {
+      if (newRate) mSampleRate = hostRate;
+      InitMeters();
+    }
+  }
+  catch (...)
+  {
   }
 }
 
 void Tolvane::InitMeters()
 {
   IMutexLock lock(this);
-  // Init leaves a 10 ms window and no offset; the settings step puts the settings back.
-  mRmsMeter->Init(kRmsMinWindowMs, kRmsMaxWindowMs, kRmsOverlap, mSampleRate);
-  ApplyRmsSettings();
-  mRmsMeter->ResetMeter();
-  mEbuMeter->Init(mSampleRate);
-  mEbuMeter->ResetMeter();
+  // The engines allocate with nothrow new and stay usable when that fails (the loudness records
+  // keep their old buffers, the RMS meter keeps its peaks without a window), so they throw nothing;
+  // the catch only makes sure nothing ever unwinds into the host.
+  try
+  {
+    // Init leaves a 10 ms window and no offset; the settings step puts the settings back.
+    mRmsMeter->Init(kRmsMinWindowMs, kRmsMaxWindowMs, kRmsOverlap, mSampleRate);
+    ApplyRmsSettings();
+    mRmsMeter->ResetMeter();
+    mEbuMeter->Init(mSampleRate);
+    mEbuMeter->ResetMeter();
+  }
+  catch (...)
+  {
+  }
   mGUIPeriodSamples = PeriodFrames(mGUIPeriodMs, mSampleRate);
   mGUICounter = 0;
   mOutputPeriodSamples = PeriodFrames(mOutputPeriodMs, mSampleRate);
