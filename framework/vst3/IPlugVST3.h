@@ -165,6 +165,8 @@ private:
   bool InProcessCall() const;
   void ProcessFrames32(Steinberg::Vst::ProcessData& data, const ITimeInfo* pTime);
   void ProcessFrames64(Steinberg::Vst::ProcessData& data, const ITimeInfo* pTime);
+  // audio thread, after a block: the output bus's silence flags (nOut channels).
+  Steinberg::uint64 OutputSilenceFlags(const Steinberg::Vst::AudioBusBuffers* pIn, int nOut) const;
 
   bool IsHostParam(Steinberg::Vst::ParamID id) const;
   int PresetIndexFromNormalized(double normalized) const;

@@ -114,7 +114,7 @@ namespace
   }
 
   // The main bus of a direction, or null when the host gave none (or gave it without buffers).
-  const AudioBusBuffers* MainBus(const AudioBusBuffers* buses, int32 count)
+  AudioBusBuffers* MainBus(AudioBusBuffers* buses, int32 count)
   {
     if (!buses || count <= 0 || buses[0].numChannels <= 0 || !buses[0].channelBuffers32) return nullptr;
     return &buses[0];
@@ -210,11 +210,28 @@ void IPlugVST3::ApplyInputChanges(IParameterChanges* changes)
   }
 }
 
+uint64 IPlugVST3::OutputSilenceFlags(const AudioBusBuffers* pIn, int nOut) const
+{
+  // Hosts may skip a channel flagged silent, so only a channel known to be silent is flagged: one
+  // the wrapper filled with zeros, or, when bypassed, one that copies an input flagged silent. The
+  // plug-in's own output is never claimed silent.
+  const IPlugVST3Private& p = *mPriv;
+  const bool bypassed = GetIsBypassed();
+  uint64 flags = 0;
+  for (int c = 0; c < nOut && c < 64; ++c)
+  {
+    const uint64 bit = uint64(1) << c;
+    const bool fed = c < NOutChannels() && c < NInChannels() && p.mInPtrs[static_cast<size_t>(c)];
+    if (!fed || (bypassed && pIn && (pIn->silenceFlags & bit))) flags |= bit;
+  }
+  return flags;
+}
+
 void IPlugVST3::ProcessFrames64(ProcessData& data, const ITimeInfo* pTime)
 {
   IPlugVST3Private& p = *mPriv;
   const AudioBusBuffers* pIn = MainBus(data.inputs, data.numInputs);
-  const AudioBusBuffers* pOut = MainBus(data.outputs, data.numOutputs);
+  AudioBusBuffers* pOut = MainBus(data.outputs, data.numOutputs);
   const int nIn = pIn ? pIn->numChannels : 0;
   const int nOut = pOut ? pOut->numChannels : 0;
   for (int c = 0; c < NInChannels(); ++c) p.mInPtrs[static_cast<size_t>(c)] = c < nIn ? pIn->channelBuffers64[c] : nullptr;
@@ -229,13 +246,14 @@ void IPlugVST3::ProcessFrames64(ProcessData& data, const ITimeInfo* pTime)
     const bool fed = c < NOutChannels() && c < NInChannels() && p.mInPtrs[static_cast<size_t>(c)];
     if (out && !fed) std::memset(out, 0, sizeof(double) * static_cast<size_t>(data.numSamples));
   }
+  if (pOut) pOut->silenceFlags = OutputSilenceFlags(pIn, nOut);
 }
 
 void IPlugVST3::ProcessFrames32(ProcessData& data, const ITimeInfo* pTime)
 {
   IPlugVST3Private& p = *mPriv;
   const AudioBusBuffers* pIn = MainBus(data.inputs, data.numInputs);
-  const AudioBusBuffers* pOut = MainBus(data.outputs, data.numOutputs);
+  AudioBusBuffers* pOut = MainBus(data.outputs, data.numOutputs);
   const int nIn = pIn ? pIn->numChannels : 0;
   const int nOut = pOut ? pOut->numChannels : 0;
   const int total = data.numSamples;
@@ -277,6 +295,7 @@ void IPlugVST3::ProcessFrames32(ProcessData& data, const ITimeInfo* pTime)
       for (int f = 0; f < n; ++f) dst[start + f] = static_cast<float>(src[f]);
     }
   }
+  if (pOut) pOut->silenceFlags = OutputSilenceFlags(pIn, nOut);
 }
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)

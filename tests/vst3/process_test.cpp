@@ -249,6 +249,33 @@ TEST_F(HostileTest, ChannelCountsOtherThanArranged) {
   }
 }
 
+TEST_F(HostileTest, SilenceFlagsClaimSilenceOnlyWhereThereIsSilence) {
+  Setup();
+  for (bool use64 : {false, true}) {
+    const char* size = use64 ? "64-bit" : "32-bit";
+    RawBlock eight(8, 512, use64);
+    eight.FillInput(0.25);
+    eight.mOutBus.silenceFlags = ~uint64_t(0);
+    ASSERT_EQ(eight.Process(mInst->Processor()), kResultOk);
+    EXPECT_EQ(eight.mOutBus.silenceFlags, 0xC0u)
+        << size << ": the six measured channels carry audio; the two beyond six were silenced and say so";
+
+    // Bypassed, the audio is the input's, and so is its silence.
+    RawBlock bypassed(2, 512, use64);
+    bypassed.FillInput(0.25);
+    if (use64) std::fill(bypassed.mIn64[1].begin(), bypassed.mIn64[1].end(), 0.0);
+    else std::fill(bypassed.mIn32[1].begin(), bypassed.mIn32[1].end(), 0.0f);
+    bypassed.mInBus.silenceFlags = 0x2;
+    bypassed.mOutBus.silenceFlags = 0x1;
+    bypassed.mInChanges.Add(kBypassId, 0, 1.0);
+    ASSERT_EQ(bypassed.Process(mInst->Processor()), kResultOk);
+    EXPECT_EQ(bypassed.mOutBus.silenceFlags, 0x2u) << size << ": bypassed, channel 1 passes the input's silence";
+    bypassed.mInChanges.Add(kBypassId, 0, 0.0);
+    ASSERT_EQ(bypassed.Process(mInst->Processor()), kResultOk);
+    EXPECT_EQ(bypassed.mOutBus.silenceFlags, 0u) << size << ": processed channels are never claimed silent";
+  }
+}
+
 TEST_F(HostileTest, SamplesThatAreNotNumbers) {
   Setup();
   for (bool use64 : {false, true}) {
