@@ -49,7 +49,11 @@ void IntegratedLoudness::Init(int capacity)
 
 void IntegratedLoudness::Reset()
 {
-  for (int i = 0; i < mCapacity; ++i)
+  // Only the first mCount entries (the blocks stored since the last restart) are ever read. Entries
+  // past them, left from before a restart at capacity, need no clearing: with mCount back at 0 each
+  // entry is written when a block is stored there, before any gating pass reads it. So a reset, which
+  // can come inside an audio block, clears the stored blocks and not the whole buffers.
+  for (int i = 0; i < mCount; ++i)
   {
     mBlocks[i] = 0.0;
     mBlockLoudness[i] = level::kSilenceDb;

@@ -86,8 +86,12 @@ void RmsMeter::SetMeterMode(ERmsMeterMode mode)
 
 void RmsMeter::ResetMeter()
 {
+  // Only the window's mLength entries are read (mPos stays below mLength, and the entry leaving on
+  // the frame the window fills is one of them); the rest of the ring is not read before the next
+  // reset, because every change of mLength (Init, SetWindowMs) resets again. Clearing just the
+  // window keeps this audio-thread call short for short windows.
   if (mRing != nullptr)
-    std::fill(mRing, mRing + mCapacity, 0.0);
+    std::fill(mRing, mRing + mLength, 0.0);
   mPos = 0;
   mFull = 0;
   mSinceLast = 0;

@@ -221,3 +221,32 @@ TEST_F(IntegratedLoudnessTest, ResetAndInitStartAfresh)
   EXPECT_EQ(mRecord.mCount, 0) << "restart after every block";
   EXPECT_EQ(mRecord.GetLoudness(), -30.0);
 }
+
+// A reset clears only the stored blocks; the entries past them, left from before a restart at
+// capacity, are rewritten before any gating pass reads them, so the record reads bit for bit as a
+// fresh one.
+TEST(IntegratedLoudnessReset, ClearsOnlyTheStoredBlocks)
+{
+  IntegratedLoudness used;
+  used.Init(50);
+  for (int i = 0; i < 70; ++i)
+    used.AddBlock(MeanSquareOf(-10.0 - 0.1 * i));
+  ASSERT_EQ(used.mCount, 20) << "restarted at 50";
+  used.Reset();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(used.mBlocks[i], 0.0) << "stored block " << i << " cleared";
+  EXPECT_EQ(used.mBlocks[20], MeanSquareOf(-10.0 - 0.1 * 20)) << "the entry past the stored blocks is left as it was";
+  EXPECT_EQ(used.mBlockLoudness[49], level::MeanSquareToLufs(MeanSquareOf(-10.0 - 0.1 * 49))) << "the last entry is left as it was";
+
+  IntegratedLoudness fresh;
+  fresh.Init(50);
+  for (int i = 0; i < 120; ++i)
+  {
+    const double m = MeanSquareOf(-40.0 + 0.37 * (i % 50));
+    used.AddBlock(m);
+    fresh.AddBlock(m);
+    ASSERT_EQ(used.mCount, fresh.mCount) << "block " << i;
+    ASSERT_TRUE(SameValue(used.mUngatedLoudness, fresh.mUngatedLoudness)) << "block " << i;
+    ASSERT_TRUE(SameValue(used.mIntegratedLoudness, fresh.mIntegratedLoudness)) << "block " << i;
+  }
+}

@@ -273,14 +273,41 @@ TEST(RmsMeter, ResetMeterClearsMeasurementAndKeepsSettings)
   EXPECT_EQ(m->mRmsOffsetDb, 3.0) << "offset kept";
   EXPECT_EQ(m->mFollowers[0].mFallFactor, std::pow(10.0, 1.0 / 22050.0)) << "fall factor kept";
   EXPECT_FALSE(m->mOversamplers[0].UsesTableB()) << "table kept";
-  for (int32_t i = 0; i < m->mCapacity; ++i)
-    ASSERT_EQ(m->mRing[i], 0.0) << "ring entry " << i;
+  for (int32_t i = 0; i < m->mLength; ++i)
+    ASSERT_EQ(m->mRing[i], 0.0) << "ring entry " << i << " of the window";
   EXPECT_EQ(m->mPos + m->mFull + m->mSinceLast, 0);
   EXPECT_EQ(m->mCount, 0);
   EXPECT_EQ(m->mSum + m->mTotal + m->mMaxMeanSquare + m->mSamplePeakMax, 0.0);
   EXPECT_EQ(m->GetML(), -141.0);
   EXPECT_EQ(m->GetTPMax(), -144.0);
   EXPECT_EQ(m->mFollowers[0].mHold, 0.0);
+}
+
+// A reset clears only the window in use: the ring past mLength, still full of a longer window's
+// powers, is never read before the next reset, so the meter reads bit for bit as a fresh one.
+TEST(RmsMeter, ResetClearsOnlyTheWindowInUse)
+{
+  OwnedMeter used(48000, 3000);
+  used.Frames(150000, {0.7, -0.3, 0, 0, 0, 0}, kRmsStereo);
+  used->SetWindowMs(300);
+  OwnedMeter fresh(48000, 300);
+  ASSERT_EQ(used->mLength, 14400);
+  EXPECT_NE(used->mRing[used->mLength], 0.0) << "the entry past the window is left as it was";
+  EXPECT_NE(used->mRing[used->mCapacity - 1], 0.0) << "the last entry is left as it was";
+
+  for (int n = 0; n < 40000; ++n)
+  {
+    const double a = std::sin(0.001 * n) * (n % 7 == 0 ? 0.9 : 0.2);
+    used.Frame({a, -a, 0, 0, 0, 0}, kRmsStereo);
+    fresh.Frame({a, -a, 0, 0, 0, 0}, kRmsStereo);
+    ASSERT_EQ(used->mSum, fresh->mSum) << "frame " << n;
+    ASSERT_EQ(used->mLeaving, fresh->mLeaving) << "frame " << n;
+    ASSERT_EQ(used->mMeanSquare, fresh->mMeanSquare) << "frame " << n;
+    ASSERT_EQ(used->mMaxMeanSquare, fresh->mMaxMeanSquare) << "frame " << n;
+    ASSERT_EQ(used->mIntegratedMeanSquare, fresh->mIntegratedMeanSquare) << "frame " << n;
+  }
+  EXPECT_EQ(used->GetML(), fresh->GetML());
+  EXPECT_EQ(used->GetIL(), fresh->GetIL());
 }
 
 // Samples that are not numbers: defined read-outs, the maxima keep their numbers, and a reset
