@@ -2,9 +2,9 @@
 # TOLVANE_API_VST3 over the VST 3 wrapper. The module exports GetPluginFactory, ModuleEntry and
 # ModuleExit and nothing else, so two plug-ins in one host never bind to each other's symbols.
 #
-# `cmake --install <build>` copies the bundle into ~/.vst3 when the install prefix is CMake's
-# default (/usr/local), else into the prefix given (cmake --install <build> --prefix <folder>), or
-# into TOLVANE_VST3_INSTALL_DIR when that is set.
+# The install prefix is the folder that receives the bundle: `cmake --install <build> --prefix
+# <folder>` puts Tolvane.vst3 into <folder>; without a prefix (at configure time or install time) it
+# goes into ~/.vst3, where Linux hosts look for the user's plug-ins.
 if(NOT TARGET tolvane_vst3)
   return()
 endif()
@@ -39,15 +39,9 @@ set_target_properties(tolvane_vst3_module PROPERTIES
   LINK_DEPENDS ${tolvane_vst3_exports})
 add_custom_target(tolvane_vst3_bundle ALL DEPENDS tolvane_vst3_module)
 
-set(TOLVANE_VST3_INSTALL_DIR "" CACHE PATH
-    "Folder that receives Tolvane.vst3 on install (empty: ~/.vst3 for the default prefix, else the prefix)")
-install(CODE "
-  set(tolvane_dest \"${TOLVANE_VST3_INSTALL_DIR}\")
-  if(NOT tolvane_dest)
-    set(tolvane_dest \"\${CMAKE_INSTALL_PREFIX}\")
-    if(tolvane_dest STREQUAL \"/usr/local\" AND DEFINED ENV{HOME})
-      set(tolvane_dest \"\$ENV{HOME}/.vst3\")
-    endif()
-  endif()
-  file(INSTALL \"${TOLVANE_VST3_BUNDLE_DIR}\" DESTINATION \"\${tolvane_dest}\" USE_SOURCE_PERMISSIONS)
-" COMPONENT vst3)
+# CMake's own default prefix (/usr/local) becomes ~/.vst3. CMake flags its default only when a build
+# folder is first configured, so a prefix given with -DCMAKE_INSTALL_PREFIX stays as given.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
+  set_property(CACHE CMAKE_INSTALL_PREFIX PROPERTY VALUE "$ENV{HOME}/.vst3")
+endif()
+install(DIRECTORY ${TOLVANE_VST3_BUNDLE_DIR} DESTINATION . USE_SOURCE_PERMISSIONS COMPONENT vst3)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the plug-in and tolvane-host, installs Tolvane.vst3 for the user (~/.vst3) and meters a
-# sound file given on the command line, or else a built-in test signal (a 1 kHz sine at -20 dBFS
-# on two channels, 10 s), through the installed bundle in both modes ("RMS" and "EBU R128").
+# Builds the plug-in and tolvane-host, installs Tolvane.vst3 for the user (~/.vst3, or the folder
+# TOLVANE_VST3_INSTALL_DIR names) and meters a sound file given on the command line, or else a
+# built-in test signal (a 1 kHz sine at -20 dBFS on two channels, 10 s), through the installed
+# bundle in both modes ("RMS" and "EBU R128").
 set -euo pipefail
 
 input=()
@@ -23,8 +24,10 @@ echo "== build" >&2
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target tolvane_vst3_module tolvane-host
 echo "== install" >&2
-cmake --install build --component vst3
-bundle="${TOLVANE_VST3_INSTALL_DIR:-$HOME/.vst3}/Tolvane.vst3"
+# One folder for the install and for the host that runs the installed bundle.
+dest="${TOLVANE_VST3_INSTALL_DIR:-$HOME/.vst3}"
+cmake --install build --component vst3 --prefix "$dest"
+bundle="$dest/Tolvane.vst3"
 host=build/hosts/tolvane-host/tolvane-host
 
 for mode in "RMS" "EBU R128"; do
