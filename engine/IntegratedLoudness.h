@@ -32,7 +32,9 @@ public:
   // comparisons and additions over the stored blocks and three logarithms; nothing is allocated.
   void AddBlock(double meanSquare);
   // Loudness (LUFS, unrounded) of the mean of those of the first count values whose own loudness is
-  // at or above threshold; -144.0 when none passes.
+  // at or above threshold; -144.0 when none passes. This is the plain form, a logarithm per value,
+  // and the metering does not call it: AddBlock gates through GatedMeanOfStored on the stored
+  // loudness, and the equivalence tests check that route bit for bit against this plain form.
   static double GatedMean(const double* values, int count, double threshold);
   // audio thread (readout): integrated loudness in LUFS, rounded to 0.1; -141.0 until the first block.
   double GetLoudness() const;

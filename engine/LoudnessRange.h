@@ -34,10 +34,14 @@ public:
   // Clears the accumulation; capacity, gates, percentiles and arrays stay.
   void Reset();
   // audio thread: offers one short-term value (a mean square). A stored value costs one gating pass
-  // over the stored values, an n·log n sort of the gated ones and three logarithms; nothing is allocated.
+  // over the stored values, an n·log n sort of the gated ones and four logarithms (the new value's
+  // loudness, the ungated mean's, and those at the low and the high percentile); nothing is allocated.
   void AddValue(double meanSquare);
   // Moves the first count values whose loudness is at or above threshold to the front, in their
-  // order, and returns how many there are; the values behind them are left as they were.
+  // order, and returns how many there are; the values behind them are left as they were. This is the
+  // plain form, a logarithm per value, and the metering does not call it: AddValue copies and gates
+  // in one pass on the stored loudness, and the equivalence tests check that route bit for bit
+  // against this plain form.
   static int GateValues(double* values, int count, double threshold);
   // Sorts the first count values ascending in place, without recursion, using only the two stacks
   // (room for floor(log2(count)) + 1 levels). Pivots near the median keep ordered, equal and
