@@ -44,7 +44,6 @@ IPlugVST3::~IPlugVST3()
 
 int IPlugVST3::GetNHostParams() const { return mPriv->mNHostParams; }
 int IPlugVST3::GetSideChainChannels() const { return mPriv->mSideChainChannels; }
-int IPlugVST3::GetInitializeCount() const { return mPriv->mInitCount.load(); }
 
 bool IPlugVST3::IsOutputParam(int idx) const
 {
@@ -193,21 +192,16 @@ tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32
 
 tresult PLUGIN_API IPlugVST3::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
 
-tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+// Every bus is processed from the buffers each process call brings, active or not.
+tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool)
 {
   if (type == kEvent) return (dir == kInput && DoesMIDI() && index == 0) ? kResultOk : kInvalidArgument;
   if (type != kAudio) return kInvalidArgument;
-  vst3::AudioBus* pBus = mPriv->mBuses.Bus(dir, index);
-  if (!pBus) return kInvalidArgument;
-  pBus->mActive.store(state != 0);
-  return kResultOk;
+  return mPriv->mBuses.Bus(dir, index) ? kResultOk : kInvalidArgument;
 }
 
-tresult PLUGIN_API IPlugVST3::setActive(TBool state)
-{
-  mPriv->mActive.store(state != 0);
-  return kResultOk;
-}
+// process takes everything it needs from each ProcessData, so activation changes nothing.
+tresult PLUGIN_API IPlugVST3::setActive(TBool) { return kResultOk; }
 
 // ---- State (IComponent and IEditController)
 
@@ -278,7 +272,7 @@ IComponentHandler* IPlugVST3::AcquireHandler()
   return pHandler;
 }
 
-void IPlugVST3::HostEdit(int kind, ParamID id, double value)
+void IPlugVST3::HostEdit(EHostEdit kind, ParamID id, double value)
 {
   // Which calls to make is decided under the handler lock; they are made after it is released,
   // with a reference that keeps the handler alive should the host replace it meanwhile.
@@ -293,15 +287,16 @@ void IPlugVST3::HostEdit(int kind, ParamID id, double value)
     char& open = mPriv->mEditOpen[id];
     switch (kind)
     {
-      case 0:
+      case EHostEdit::kBegin:
         begin = !open;
         open = 1;
         break;
-      case 1:
+      case EHostEdit::kPerform:
+        // A lone edit (no gesture open) is wrapped in its own begin and end.
         perform = true;
         begin = end = !open;
         break;
-      default:
+      case EHostEdit::kEnd:
         end = open != 0;
         open = 0;
         break;
@@ -323,19 +318,19 @@ void IPlugVST3::InformHostOfParamChange(int idx, double normalizedValue)
     return;
   }
   // Outside a block only the settings are edits the host can take.
-  if (!IsOutputParam(idx)) HostEdit(1, static_cast<ParamID>(idx), normalizedValue);
+  if (!IsOutputParam(idx)) HostEdit(EHostEdit::kPerform, static_cast<ParamID>(idx), normalizedValue);
 }
 
 void IPlugVST3::BeginInformHostOfParamChange(int idx)
 {
   if (idx < 0 || !IsHostParam(static_cast<ParamID>(idx)) || IsOutputParam(idx) || InProcessCall()) return;
-  HostEdit(0, static_cast<ParamID>(idx), 0.0);
+  HostEdit(EHostEdit::kBegin, static_cast<ParamID>(idx), 0.0);
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int idx)
 {
   if (idx < 0 || !IsHostParam(static_cast<ParamID>(idx)) || IsOutputParam(idx) || InProcessCall()) return;
-  HostEdit(2, static_cast<ParamID>(idx), 0.0);
+  HostEdit(EHostEdit::kEnd, static_cast<ParamID>(idx), 0.0);
 }
 
 void IPlugVST3::InformHostOfProgramChange()

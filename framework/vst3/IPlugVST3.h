@@ -59,8 +59,6 @@ public:
   // Output parameters (IParam::IsOutput): the plug-in writes them, the host only reads them
   // (read-only, not automatable, host changes ignored).
   bool IsOutputParam(int idx) const;
-  // initialize calls not yet matched by terminate.
-  int GetInitializeCount() const;
 
   // ---- FUnknown
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -173,9 +171,11 @@ private:
   double PresetNormalized(int idx) const;
   bool HasBypassParam() const;
   bool HasPresetParam() const;
+  // The edit calls to the component handler: a gesture's begin and end, and a value between them.
+  enum class EHostEdit { kBegin, kPerform, kEnd };
   // GUI or main thread, no lock of ours held: the host's edit calls, made after the handler lock
   // is released.
-  void HostEdit(int kind, Steinberg::Vst::ParamID id, double value);
+  void HostEdit(EHostEdit kind, Steinberg::Vst::ParamID id, double value);
   // The component handler with a reference the caller releases; null when there is none.
   Steinberg::Vst::IComponentHandler* AcquireHandler();
 

@@ -29,8 +29,6 @@ struct IPlugVST3Private
 
   std::atomic<Steinberg::int32> mRefCount{1};
   std::atomic<int> mInitCount{0};
-  std::atomic<bool> mActive{false};
-  std::atomic<bool> mProcessing{false};
 
   int mNHostParams = 0;
   int mSideChainChannels = 0;

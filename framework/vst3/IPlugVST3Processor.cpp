@@ -71,11 +71,8 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
   return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
-{
-  mPriv->mProcessing.store(state != 0);
-  return kResultOk;
-}
+// Blocks are processed whenever process comes, also without setProcessing(true) (see the class comment).
+tresult PLUGIN_API IPlugVST3::setProcessing(TBool) { return kResultOk; }
 
 // ---- The block
 // audio thread: no allocation, no lock but the plug-in's, no system call.

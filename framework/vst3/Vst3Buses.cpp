@@ -34,15 +34,15 @@ int ChannelsOfArrangement(SpeakerArrangement arrangement) {
 void BusSet::Init(int nIn, int nOut, int sideChainChannels, bool isInstrument) {
   mNIn = 0;
   mNOut = 0;
-  mSideChain = sideChainChannels > 0;
-  const int mainIn = nIn - (mSideChain ? sideChainChannels : 0);
+  const bool sideChain = sideChainChannels > 0;
+  const int mainIn = nIn - (sideChain ? sideChainChannels : 0);
   if (mainIn > 0) {
     AudioBus& b = mIn[mNIn++];
     std::snprintf(b.mName, sizeof b.mName, "%s", "Main Input");
     b.mType = kMain;
     b.mArrangement = ArrangementForChannels(mainIn);
   }
-  if (mSideChain && mNIn < kMaxBuses) {
+  if (sideChain && mNIn < kMaxBuses) {
     AudioBus& b = mIn[mNIn++];
     std::snprintf(b.mName, sizeof b.mName, "%s", "Aux Input");
     b.mType = kAux;

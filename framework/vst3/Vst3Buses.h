@@ -14,13 +14,12 @@ namespace vst3 {
 Steinberg::Vst::SpeakerArrangement ArrangementForChannels(int channels);
 int ChannelsOfArrangement(Steinberg::Vst::SpeakerArrangement arrangement);
 
-// One audio bus: name, kind, and its current arrangement. The arrangement and the active flag are
-// atomics because hosts may change them on the audio thread while another thread reads them.
+// One audio bus: name, kind, and its current arrangement. The arrangement is an atomic because
+// hosts may change it on the audio thread while another thread reads it.
 struct AudioBus {
   char mName[64] = {};
   Steinberg::Vst::BusType mType = Steinberg::Vst::kMain;
   std::atomic<Steinberg::Vst::SpeakerArrangement> mArrangement{0};
-  std::atomic<bool> mActive{true};
 
   int Channels() const { return ChannelsOfArrangement(mArrangement.load(std::memory_order_relaxed)); }
 };
@@ -37,7 +36,6 @@ class BusSet {
   int Count(Steinberg::Vst::BusDirection dir) const { return dir == Steinberg::Vst::kInput ? mNIn : mNOut; }
   AudioBus* Bus(Steinberg::Vst::BusDirection dir, int index);
   const AudioBus* Bus(Steinberg::Vst::BusDirection dir, int index) const;
-  bool HasSideChain() const { return mSideChain; }
 
   BusSet(const BusSet&) = delete;
   BusSet& operator=(const BusSet&) = delete;
@@ -47,7 +45,6 @@ class BusSet {
   AudioBus mOut[kMaxBuses];
   int mNIn = 0;
   int mNOut = 0;
-  bool mSideChain = false;
 };
 
 }  // namespace vst3
