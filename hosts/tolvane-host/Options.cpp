@@ -56,7 +56,9 @@ const char* UsageText() {
       "  BUNDLE                a VST 3 bundle folder (Name.vst3) or its shared object\n"
       "audio:\n"
       "  --input FILE          sound file to run through the plug-in (WAV or any format libsndfile reads)\n"
-      "  --signal KIND         generated signal instead: sine (default), noise or silence\n"
+      "  --output FILE         write the processed audio as a 32-bit float WAV file\n"
+      "generated signal, when there is no --input:\n"
+      "  --signal KIND         sine (default), noise or silence\n"
       "  --freq HZ             sine frequency (1000)\n"
       "  --level DBFS          peak level of the generated signal (-20)\n"
       "  --length SECONDS      length of the generated signal (10)\n"
@@ -64,7 +66,6 @@ const char* UsageText() {
       "  --on LIST             channels that carry the generated signal, e.g. 0,1 (all)\n"
       "  --rate HZ             sample rate of the generated signal (48000)\n"
       "  --seed N              seed of the noise (1)\n"
-      "  --output FILE         write the processed audio as a 32-bit float WAV file\n"
       "processing:\n"
       "  --block N             frames per block (512)\n"
       "  --precision 32|64     sample size (32)\n"
@@ -95,6 +96,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     std::string v;
+    const bool shapesSignal = a == "--signal" || a == "--freq" || a == "--level" || a == "--length" ||
+                              a == "--channels" || a == "--on" || a == "--rate" || a == "--seed";
+    if (shapesSignal && o->generatorOption.empty()) o->generatorOption = a;
     if (a == "-h" || a == "--help") {
       o->help = true;
     } else if (a == "--input") {
@@ -177,6 +181,11 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   }
   if (!o->help && o->bundle.empty()) {
     *error = "no bundle given";
+    return false;
+  }
+  if (!o->inputFile.empty() && !o->generatorOption.empty()) {
+    *error = o->generatorOption + " shapes the generated signal and cannot be given with --input (the sound file brings "
+             "its own rate, channels and length)";
     return false;
   }
   return true;

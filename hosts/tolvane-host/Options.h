@@ -13,6 +13,7 @@ struct Options {
   std::string bundle;
   std::string inputFile;  // empty: generated signal
   GeneratorSettings generator;
+  std::string generatorOption;  // the first option given that shapes the generated signal
   std::string outputFile;
   int blockSize = 512;
   bool use64 = false;

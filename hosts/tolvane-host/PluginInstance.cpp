@@ -390,7 +390,15 @@ bool PluginInstance::SetState(const std::vector<uint8_t>& data, std::string* err
   if (!mComponent) return false;
   MemoryStream stream(data);
   if (mComponent->setState(&stream) != kResultOk) {
-    if (error) *error = "the plug-in did not accept the state (" + std::to_string(data.size()) + " bytes)";
+    if (!error) return false;
+    // The wrapper's state ends with a 32-bit bypass flag after the values: a state 4 bytes short of a
+    // whole one is the values alone, and the plug-in restored them.
+    std::vector<uint8_t> whole;
+    if (GetState(&whole, nullptr) && data.size() + 4 == whole.size())
+      *error = "the values were restored, but the state (" + std::to_string(data.size()) +
+               " bytes) lacks the bypass flag that ends a whole state (" + std::to_string(whole.size()) + " bytes)";
+    else
+      *error = "the plug-in did not accept the state (" + std::to_string(data.size()) + " bytes)";
     return false;
   }
   // As a host loads a project: the controller is given the component's state as well.

@@ -110,11 +110,22 @@ bool SoundFileSink::Open(const std::string& path, int channels, double sampleRat
     if (error) *error = "cannot write " + path + ": " + sf_strerror(nullptr);
     return false;
   }
+  mPath = path;
   return true;
 }
 
-void SoundFileSink::Write(const double* interleaved, int frames) {
-  if (mFile) sf_writef_double(static_cast<SNDFILE*>(mFile), interleaved, frames);
+bool SoundFileSink::Write(const double* interleaved, int frames, std::string* error) {
+  if (!mFile) {
+    if (error) *error = "cannot write: no sound file open";
+    return false;
+  }
+  SNDFILE* file = static_cast<SNDFILE*>(mFile);
+  const sf_count_t written = sf_writef_double(file, interleaved, frames);
+  if (written != frames) {
+    if (error) *error = "cannot write " + mPath + ": " + sf_strerror(file);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tolvane_host

@@ -39,10 +39,12 @@ class SoundFileSink {
  public:
   ~SoundFileSink();
   bool Open(const std::string& path, int channels, double sampleRate, std::string* error);
-  void Write(const double* interleaved, int frames);
+  // False with a reason in error when not every frame was written (a full disk, a size limit).
+  bool Write(const double* interleaved, int frames, std::string* error);
 
  private:
   void* mFile = nullptr;
+  std::string mPath;
 };
 
 }  // namespace tolvane_host

@@ -100,12 +100,20 @@ void PrintInfo(const Vst3Module& module, const ClassEntry& cls, PluginInstance& 
   for (size_t i = 0; i < programs.size(); ++i) std::printf("preset %zu  \"%s\"\n", i, programs[i].c_str());
 }
 
+// IDs past the 16-bit range are four-character codes (Bypass 'Byps' = 0x42797073): shown in hex.
+std::string IdText(ParamID id) {
+  char b[16];
+  std::snprintf(b, sizeof b, id > 0xFFFF ? "0x%08X" : "%u", id);
+  return b;
+}
+
 void PrintTable(PluginInstance& inst) {
   std::printf("%10s  %-22s %12s  %-12s %-6s %s\n", "ID", "Name", "Value", "Text", "Unit", "Flags");
   for (const ParamEntry& p : inst.Params()) {
     const double n = inst.NormalizedValue(p.id);
-    std::printf("%10u  %-22s %12.6g  %-12s %-6s %s\n", p.id, p.title.c_str(), inst.PlainValue(p.id, n),
-                inst.ValueText(p.id, n).c_str(), p.units.c_str(), FlagText(p.flags).c_str());
+    std::printf("%10s  %-22s %12.6g  %-12s %-6s %s\n", IdText(p.id).c_str(), p.title.c_str(),
+                inst.PlainValue(p.id, n), inst.ValueText(p.id, n).c_str(), p.units.c_str(),
+                FlagText(p.flags).c_str());
   }
 }
 
@@ -273,7 +281,10 @@ int main(int argc, char** argv) {
             interleaved[static_cast<size_t>(f * channels + c)] =
                 opt.use64 ? static_cast<double*>(outPtrs[k])[f] : static_cast<float*>(outPtrs[k])[f];
         }
-        sink.Write(interleaved.data(), n);
+        if (!sink.Write(interleaved.data(), n, &error)) {
+          status = Fail(error + " (after " + std::to_string(done) + " frames)");
+          break;
+        }
       }
       done += n;
       progress.Update(done);
