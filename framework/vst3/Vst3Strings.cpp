@@ -10,16 +10,38 @@ int Utf8ToUtf16(const char* text, Steinberg::char16* out, int maxChars) {
   int n = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
   while (*p && n < maxChars - 1) {
-    uint32_t cp = *p;
+    const unsigned char lead = *p++;
+    uint32_t cp = 0xFFFD;
     int extra = 0;
-    if (cp >= 0xF0) { cp &= 0x07; extra = 3; }
-    else if (cp >= 0xE0) { cp &= 0x0F; extra = 2; }
-    else if (cp >= 0xC0) { cp &= 0x1F; extra = 1; }
-    else if (cp >= 0x80) { cp = 0xFFFD; }  // a stray continuation byte
-    ++p;
+    // The range of the first continuation byte rules out overlong forms (E0, F0), surrogates (ED)
+    // and code points past U+10FFFF (F4); C0, C1 and F5 to FF never start a character.
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead < 0x80) {
+      cp = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      cp = lead & 0x1F;
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      cp = lead & 0x0F;
+      extra = 2;
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      cp = lead & 0x07;
+      extra = 3;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    }
     for (int k = 0; k < extra; ++k) {
-      if ((*p & 0xC0) != 0x80) { cp = 0xFFFD; break; }
+      // A byte out of range (the terminator too) ends the sequence: what came before it is one
+      // U+FFFD, and the byte is read again as the start of the next.
+      if (*p < lo || *p > hi) {
+        cp = 0xFFFD;
+        break;
+      }
       cp = (cp << 6) | (*p++ & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
     }
     if (cp >= 0x10000) {
       if (n + 2 > maxChars - 1) break;

@@ -6,7 +6,8 @@
 
 namespace vst3 {
 
-// Writes text into out (maxChars units, terminator included); returns the units written.
+// Writes text into out (maxChars units, terminator included); returns the units written. Each
+// ill-formed part of the UTF-8 becomes U+FFFD; a surrogate pair that does not fit is left out.
 int Utf8ToUtf16(const char* text, Steinberg::char16* out, int maxChars);
 // Reads at most maxChars units (stopping at a zero) into out (outSize bytes, terminator included).
 int Utf16ToUtf8(const Steinberg::char16* text, int maxChars, char* out, int outSize);
