@@ -175,7 +175,7 @@ TEST_F(FactoryTest, CreateInstanceOnlyForTheClassAndItsInterfaces) {
   FUnknown* identity = nullptr;
   ASSERT_EQ(processor->queryInterface(FUnknown::iid, reinterpret_cast<void**>(&identity)), kResultOk);
   for (const FUID* iid : {&IPluginBase::iid, &Vst::IComponent::iid, &Vst::IEditController::iid,
-                          &Vst::IUnitInfo::iid, &Vst::IAudioProcessor::iid}) {
+                          &Vst::IUnitInfo::iid, &Vst::IAudioProcessor::iid, &Vst::IProcessContextRequirements::iid}) {
     void* role = nullptr;
     ASSERT_EQ(processor->queryInterface(*iid, &role), kResultOk) << "the object has every role";
     FUnknown* same = nullptr;
