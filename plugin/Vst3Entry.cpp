@@ -3,6 +3,7 @@
 // functions leave the module.
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "MakePlug.h"
 #include "PluginIdentity.h"
@@ -104,7 +105,9 @@ extern "C"
       InitVst3FactoryInfo();
       gFactoryInfoFilled = true;
     }
-    gFactory = new vst3::Vst3Factory(gFactoryInfo, OnFactoryDestroyed);
+    // No exception crosses into the host: without memory there is no factory.
+    vst3::Vst3Factory* pFactory = new (std::nothrow) vst3::Vst3Factory(gFactoryInfo, OnFactoryDestroyed);
+    if (!pFactory) return nullptr;
     TUID cid;
     MakeClassId(cid);
     if (!gClassInfoFilled)
@@ -112,7 +115,12 @@ extern "C"
       InitVst3ClassInfo(cid);
       gClassInfoFilled = true;
     }
-    gFactory->RegisterClass(gClassInfo, createInstance, nullptr);
+    if (!pFactory->RegisterClass(gClassInfo, createInstance, nullptr))
+    {
+      pFactory->release();
+      return nullptr;
+    }
+    gFactory = pFactory;
     return gFactory;
   }
 
