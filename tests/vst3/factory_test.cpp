@@ -5,36 +5,17 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FailingNew.h"
 #include "Vst3Interfaces.h"
 
 using namespace Steinberg;
-
-namespace {
-// While set, every allocation on this thread fails, the module's included (it takes operator new
-// from the program that loads it).
-thread_local bool tFailAllocations = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = tFailAllocations ? nullptr : std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return tFailAllocations ? nullptr : std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -126,13 +107,13 @@ TEST_F(FactoryTest, NoMemoryForTheFactoryMeansNoFactoryAndNoException) {
   ASSERT_EQ(existing->release(), 0u) << "no other reference keeps a factory, so the next call makes one";
   IPluginFactory* f = reinterpret_cast<IPluginFactory*>(1);
   bool threw = false;
-  tFailAllocations = true;
+  vst3test::FailAllocationsOnThisThread(true);
   try {
     f = sGetFactory();
   } catch (...) {
     threw = true;
   }
-  tFailAllocations = false;
+  vst3test::FailAllocationsOnThisThread(false);
   EXPECT_FALSE(threw) << "no exception leaves GetPluginFactory for the host";
   EXPECT_EQ(f, nullptr) << "without memory there is no factory";
   IPluginFactory* again = sGetFactory();
