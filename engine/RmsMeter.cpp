@@ -48,12 +48,21 @@ namespace
 void RmsMeter::Init(double minMs, double maxMs, double overlap, double sampleRate)
 {
   mSampleRate = sampleRate;
-  mCapacity = std::max<int32_t>(FramesOf(maxMs, sampleRate), 1);
+  const int32_t capacity = std::max<int32_t>(FramesOf(maxMs, sampleRate), 1);
 
-  delete[] mRing;
-  mRing = new (std::nothrow) double[static_cast<size_t>(mCapacity)];
-  if (mRing == nullptr)
-    mCapacity = 0; // no window: ProcessSample keeps only the peaks
+  // The new ring replaces the old one only once it exists. Without memory the old ring stays, with
+  // its capacity, and every window is cut to it; with no ring at all (mCapacity 0) ProcessSample
+  // keeps only the peaks.
+  if (double* ring = new (std::nothrow) double[static_cast<size_t>(capacity)])
+  {
+    delete[] mRing;
+    mRing = ring;
+    mCapacity = capacity;
+  }
+  else if (mRing == nullptr)
+  {
+    mCapacity = 0;
+  }
 
   mMinWindowMs = minMs;
   mMaxWindowMs = maxMs;

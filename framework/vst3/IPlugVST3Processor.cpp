@@ -1,6 +1,7 @@
 // IPlugVST3, processor side: bus arrangements, processing set-up and the audio block with its
 // parameter changes in and out.
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 
@@ -60,9 +61,20 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
     IPlugVST3Private& p = *mPriv;
     if (frames != p.mConversionFrames)
     {
-      for (std::vector<double>& b : p.mConvIn) b.assign(static_cast<size_t>(frames), 0.0);
-      for (std::vector<double>& b : p.mConvOut) b.assign(static_cast<size_t>(frames), 0.0);
-      p.mConversionFrames = frames;
+      // New buffers are made beside the old ones and swapped in only when all of them exist: when
+      // memory runs out the old, smaller buffers stay, and blocks are converted in pieces of their
+      // size.
+      try
+      {
+        std::vector<std::vector<double>> in(p.mConvIn.size(), std::vector<double>(static_cast<size_t>(frames)));
+        std::vector<std::vector<double>> out(p.mConvOut.size(), std::vector<double>(static_cast<size_t>(frames)));
+        p.mConvIn.swap(in);
+        p.mConvOut.swap(out);
+        p.mConversionFrames = frames;
+      }
+      catch (const std::bad_alloc&)
+      {
+      }
     }
     SetSampleRate(setup.sampleRate);
     SetBlockSize(announced);

@@ -17,6 +17,7 @@
 #include "IntegratedLoudness.h"
 #include "LoudnessRange.h"
 #include "LoudnessWindow.h"
+#include "RmsMeter.h"
 #include "reference_loudness.h"
 
 namespace
@@ -258,4 +259,40 @@ TEST(AllocationFailure, EbuMeterMeasuresOnAfterAFailedInit)
   EXPECT_EQ(m->mIntegrated.GetLoudness(), -141.0);
   EXPECT_EQ(m->mLoudnessRange.GetRange(), 0.0);
   EXPECT_NEAR(m->GetTPMax(), -6.0, 0.1) << "the true peaks need no buffer";
+}
+
+// The RMS engine: a failed ring allocation at a later Init keeps the old ring and its capacity, so
+// the window (cut to that capacity) still measures; with no ring at all only the peaks run.
+TEST(AllocationFailure, RmsMeterKeepsItsRingWhenANewOneCannotBeHad)
+{
+  const auto feed = [](RmsMeter& m, double rate, double seconds) {
+    const long frames = static_cast<long>(rate * seconds);
+    for (long n = 0; n < frames; ++n)
+    {
+      const double x = 0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(n) / rate);
+      m.ProcessPeaks(x, x, 0.0, 0.0, 0.0, 0.0, kRmsStereo);
+      m.ProcessSample(x, x, 0.0, 0.0, 0.0, 0.0, kRmsStereo);
+    }
+  };
+
+  RmsMeter m;
+  m.Init(10.0, 3000.0, 0.75, 48000.0);
+  const InitRun later = RunFailing(0, ScopedAllocationFailure::kAll, [&] { m.Init(10.0, 3000.0, 0.75, 96000.0); });
+  EXPECT_FALSE(later.threw);
+  EXPECT_EQ(m.mCapacity, 144000) << "the 48 kHz ring stays";
+  m.SetWindowMs(3000.0);
+  EXPECT_LE(m.mLength, m.mCapacity) << "the window is cut to the ring it has";
+  feed(m, 96000.0, 2.0);
+  EXPECT_NEAR(m.GetML(), -6.0, 0.1) << "a 0.5 sine on two channels, window cut to 1.5 s";
+  delete[] m.mRing;
+
+  RmsMeter none;
+  const InitRun first = RunFailing(0, ScopedAllocationFailure::kAll, [&] { none.Init(10.0, 3000.0, 0.75, 48000.0); });
+  EXPECT_FALSE(first.threw);
+  EXPECT_EQ(none.mCapacity, 0);
+  none.SetWindowMs(300.0);
+  feed(none, 48000.0, 0.5);
+  EXPECT_EQ(none.GetML(), -144.0) << "no window without a ring";
+  EXPECT_NEAR(none.GetPeakMax(), -6.0, 0.1) << "the peaks need no ring";
+  delete[] none.mRing;
 }
