@@ -55,11 +55,9 @@ void EbuMeter::ProcessPeaks(double x0, double x1, double x2, double x3, double x
 {
   const double x[kNumChannels] = { x0, x1, x2, x3, x4, x5 };
   const int measured = MeasuredChannels(channelConfig);
+  TruePeakOversampler::ProcessBatch(mOversamplers, x, measured);
   for (int k = 0; k < measured; ++k)
-  {
-    mOversamplers[k].Process(x[k]);
     mFollowers[k].Update(mOversamplers[k].mCurrentPeak);
-  }
 }
 
 void EbuMeter::ProcessSample(double x0, double x1, double x2, double x3, double x4, double x5,

@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+// The 256-bit kernel exists on x86 with GCC or Clang; a build with TOLVANE_ENGINE_BASELINE_ONLY
+// defined leaves it out, so that the baseline kernel can be tested on a CPU that has AVX2.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(TOLVANE_ENGINE_BASELINE_ONLY)
+#define TOLVANE_TRUE_PEAK_WIDE 1
+#include <immintrin.h>
+#else
+#define TOLVANE_TRUE_PEAK_WIDE 0
+#endif
+
 namespace
 {
   // Taps 0 to 24 of the two interpolation tables; tap 48 - k equals tap k. Every fourth tap is 0
@@ -74,6 +83,7 @@ TruePeakOversampler& TruePeakOversampler::operator=(const TruePeakOversampler& o
     std::copy(other.mPhaseTaps[j], other.mPhaseTaps[j] + kNumPhases, mPhaseTaps[j]);
   std::copy(other.mHistory, other.mHistory + 2 * kSpan, mHistory);
   mHistoryPos = other.mHistoryPos;
+  mWide = other.mWide;
   return *this;
 }
 
@@ -95,6 +105,11 @@ void TruePeakOversampler::Init(double sampleRate)
     mGain = mGainA;
   }
   FillPhaseTaps();
+#if TOLVANE_TRUE_PEAK_WIDE
+  mWide = __builtin_cpu_supports("avx2");
+#else
+  mWide = false;
+#endif
   Reset();
 }
 
@@ -118,11 +133,8 @@ void TruePeakOversampler::Reset()
   mHistoryPos = 0;
 }
 
-// The ring form writes the input into four consecutive slots and sums, at phase p, the slots
-// k = p, p + 4, ... places back; each of those holds the input (k - p) / 4 samples ago. So phase p
-// is the sum over j of (input j samples ago) * mTable[48 - p - 4j], j rising from 0: the same
-// products in the same order, read here from a contiguous history without a modulo per product.
-void TruePeakOversampler::Process(double x)
+// Writes the scaled input to the ring and the history; returns the history, newest first.
+inline const double* TruePeakOversampler::Push(double x)
 {
   const double scaled = x * 4.0 / mGain;
 
@@ -137,22 +149,105 @@ void TruePeakOversampler::Process(double x)
   mHistoryPos = (mHistoryPos == 0) ? kSpan - 1 : mHistoryPos - 1;
   mHistory[mHistoryPos] = scaled;
   mHistory[mHistoryPos + kSpan] = scaled;
-  const double* h = mHistory + mHistoryPos;
+  return mHistory + mHistoryPos;
+}
 
-  // The four phases run side by side (each still summed with j rising, so the element-wise
-  // lanes give the same bits); only phase 0 has a thirteenth product.
-  double s[kNumPhases] = {0.0, 0.0, 0.0, 0.0};
-  for (int j = 0; j < kSpan - 1; ++j)
-    for (int p = 0; p < kNumPhases; ++p)
-      s[p] += h[j] * mPhaseTaps[j][p];
-  s[0] += h[kSpan - 1] * mPhaseTaps[kSpan - 1][0];
-
+// Takes the largest magnitude of the four phase sums as the current peak and updates the held one.
+inline void TruePeakOversampler::TakePeak(const double* sums)
+{
   // "Not smaller" rather than "larger": a sum that is not a number is taken over.
   double peak = 0.0;
   for (int p = 0; p < kNumPhases; ++p)
-    if (!(std::fabs(s[p]) < peak))
-      peak = std::fabs(s[p]);
+    if (!(std::fabs(sums[p]) < peak))
+      peak = std::fabs(sums[p]);
   mCurrentPeak = peak;
   if (!(mCurrentPeak < mHeldPeak))
     mHeldPeak = mCurrentPeak;
+}
+
+// The ring form writes the input into four consecutive slots and sums, at phase p, the slots
+// k = p, p + 4, ... places back; each of those holds the input (k - p) / 4 samples ago. So phase p
+// is the sum over j of (input j samples ago) * mTable[48 - p - 4j], j rising from 0: the same
+// products in the same order, read here from a contiguous history without a modulo per product.
+// Each channel's twelve adds form one chain of dependent operations; interleaving the chains of
+// several channels lets them run side by side.
+template <int N> void TruePeakOversampler::BatchBaseline(TruePeakOversampler* o, const double* x)
+{
+  const double* h[N];
+#pragma GCC unroll 8
+  for (int k = 0; k < N; ++k)
+    h[k] = o[k].Push(x[k]);
+
+  // The four phases run side by side (each still summed with j rising, so the element-wise
+  // lanes give the same bits); only phase 0 has a thirteenth product.
+  double s[N][kNumPhases] = {};
+  for (int j = 0; j < kSpan - 1; ++j)
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k)
+      for (int p = 0; p < kNumPhases; ++p)
+        s[k][p] += h[k][j] * o[k].mPhaseTaps[j][p];
+#pragma GCC unroll 8
+  for (int k = 0; k < N; ++k)
+  {
+    s[k][0] += h[k][kSpan - 1] * o[k].mPhaseTaps[kSpan - 1][0];
+    o[k].TakePeak(s[k]);
+  }
+}
+
+#if TOLVANE_TRUE_PEAK_WIDE
+// The baseline batch with the four phases of a channel as the four lanes of one register: the
+// same products and sums per lane, in the same order.
+template <int N>
+__attribute__((target("avx2"))) void TruePeakOversampler::BatchWide(TruePeakOversampler* o, const double* x)
+{
+  const double* h[N];
+  __m256d acc[N];
+#pragma GCC unroll 8
+  for (int k = 0; k < N; ++k)
+  {
+    h[k] = o[k].Push(x[k]);
+    acc[k] = _mm256_setzero_pd();
+  }
+  for (int j = 0; j < kSpan - 1; ++j)
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k)
+      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(_mm256_broadcast_sd(h[k] + j), _mm256_load_pd(o[k].mPhaseTaps[j])));
+#pragma GCC unroll 8
+  for (int k = 0; k < N; ++k)
+  {
+    alignas(32) double s[kNumPhases];
+    _mm256_store_pd(s, acc[k]);
+    s[0] += h[k][kSpan - 1] * o[k].mPhaseTaps[kSpan - 1][0];
+    o[k].TakePeak(s);
+  }
+}
+#else
+template <int N> void TruePeakOversampler::BatchWide(TruePeakOversampler* o, const double* x)
+{
+  BatchBaseline<N>(o, x);
+}
+#endif
+
+void TruePeakOversampler::Process(double x)
+{
+  if (mWide)
+    BatchWide<1>(this, &x);
+  else
+    BatchBaseline<1>(this, &x);
+}
+
+void TruePeakOversampler::ProcessBatch(TruePeakOversampler* o, const double* x, int n)
+{
+  if (n <= 0)
+    return;
+  const bool wide = o[0].mWide;
+  switch (n)
+  {
+    case 1: wide ? BatchWide<1>(o, x) : BatchBaseline<1>(o, x); break;
+    case 2: wide ? BatchWide<2>(o, x) : BatchBaseline<2>(o, x); break;
+    case 3: wide ? BatchWide<3>(o, x) : BatchBaseline<3>(o, x); break;
+    case 4: wide ? BatchWide<4>(o, x) : BatchBaseline<4>(o, x); break;
+    case 5: wide ? BatchWide<5>(o, x) : BatchBaseline<5>(o, x); break;
+    default: wide ? BatchWide<6>(o, x) : BatchBaseline<6>(o, x); break;
+  }
 }

@@ -35,10 +35,16 @@ public:
   TruePeakOversampler(const TruePeakOversampler& other);
   TruePeakOversampler& operator=(const TruePeakOversampler& other);
 
+  // Also picks the phase-sum kernel: 256-bit (AVX2) where the CPU has it, else the baseline one.
   void Init(double sampleRate);
   void Reset();
   // audio thread: once per input sample; no allocation, no library maths.
   void Process(double x);
+  // audio thread: Process(x[k]) on o[k] for every k below n (at most kMaxBatch), with the channels'
+  // sums interleaved so that their add chains overlap; the same bits as the n single calls. The
+  // kernel is the one o[0] picked.
+  static void ProcessBatch(TruePeakOversampler* o, const double* x, int n);
+  static constexpr int kMaxBatch = 6;
 
   bool UsesTableB() const { return mTable == mTableB; }
 
@@ -47,11 +53,19 @@ private:
   // still written exactly as the one-slot-per-phase form does, but the sums read these instead.
   // mPhaseTaps[j][p] = mTable[48 - p - 4j]: the tap phase p puts on the input j samples ago
   // (0.0 where p + 4j passes 48; that entry is never used).
-  double mPhaseTaps[kSpan][kNumPhases] = {};
+  // Rows 32-byte aligned so that one row is one aligned 256-bit load.
+  alignas(32) double mPhaseTaps[kSpan][kNumPhases] = {};
   // Scaled inputs, newest at mHistoryPos, mirrored kSpan entries further on so that the latest
   // kSpan inputs always lie in a row: mHistory[mHistoryPos + j] is the input j samples ago.
   double mHistory[2 * kSpan] = {};
   int32_t mHistoryPos = 0;
+  // Set by Init from the CPU: Process sums the four phases in one 256-bit register (AVX2 without
+  // FMA: separate multiplies and adds, the same bits as the baseline SSE2 lanes).
+  bool mWide = false;
 
   void FillPhaseTaps();
+  const double* Push(double x);
+  void TakePeak(const double* sums);
+  template <int N> static void BatchBaseline(TruePeakOversampler* o, const double* x);
+  template <int N> static void BatchWide(TruePeakOversampler* o, const double* x);
 };
