@@ -50,7 +50,15 @@ public:
   // unrounded; -144.0 for silence.
   double GetTPMax() const;
 
+  // Copies the K-weighting history that ProcessSample keeps in its lanes into the history fields
+  // of mShelf and mHighPass, for inspection; the per-frame path does not write those fields.
+  void CopyFilterHistoryToSections();
+
   TruePeakOversampler mOversamplers[kNumChannels];
+  // The twelve K-weighting sections. Init designs them and copies the designs into the lanes below;
+  // Init and ResetMeter clear their history together with the lanes'. Between those calls the
+  // lanes hold the filters' history and the sections' history fields stay as they were until
+  // CopyFilterHistoryToSections.
   Biquad mShelf[kNumChannels];     // first K-weighting stage of each channel
   Biquad mHighPass[kNumChannels];  // second K-weighting stage of each channel
   LoudnessWindow mMomentary;
@@ -58,4 +66,26 @@ public:
   IntegratedLoudness mIntegrated;
   LoudnessRange mLoudnessRange;
   PeakFollower mFollowers[kNumChannels];
+
+private:
+  // One K-weighting stage of all channels as lanes, channel k in lane k, so that the six channels
+  // run side by side, two to a 128-bit register, with each lane's arithmetic that of
+  // Biquad::Process. (Four to a 256-bit register measured no faster.)
+  struct StageLanes
+  {
+    alignas(16) double b0[kNumChannels] = {};
+    alignas(16) double b1[kNumChannels] = {};
+    alignas(16) double b2[kNumChannels] = {};
+    alignas(16) double a1[kNumChannels] = {};
+    alignas(16) double a2[kNumChannels] = {};
+    alignas(16) double x1[kNumChannels] = {};   // input one frame back
+    alignas(16) double x2[kNumChannels] = {};   // input two frames back
+    alignas(16) double y1[kNumChannels] = {};   // output one frame back
+    alignas(16) double y2[kNumChannels] = {};   // output two frames back
+  };
+  StageLanes mShelfLanes;
+  StageLanes mHighPassLanes;
+
+  // Both stages for one frame: six inputs x, six outputs y, both 16-byte aligned.
+  void FilterLanes(const double* x, double* y);
 };
