@@ -138,11 +138,23 @@ inline const double* TruePeakOversampler::Push(double x)
 {
   const double scaled = x * 4.0 / mGain;
 
+  // Four slots a sample, in a row unless they wrap: from positions 46 to 48, 3 samples in 49.
   int32_t w = mWritePos;
-  for (int p = 0; p < kNumPhases; ++p)
+  if (w <= kNumTaps - kNumPhases)
   {
     mDelay[w] = scaled;
-    w = (w + 1 == kNumTaps) ? 0 : w + 1;
+    mDelay[w + 1] = scaled;
+    mDelay[w + 2] = scaled;
+    mDelay[w + 3] = scaled;
+    w = (w == kNumTaps - kNumPhases) ? 0 : w + kNumPhases;
+  }
+  else
+  {
+    for (int p = 0; p < kNumPhases; ++p)
+    {
+      mDelay[w] = scaled;
+      w = (w + 1 == kNumTaps) ? 0 : w + 1;
+    }
   }
   mWritePos = w;
 
@@ -157,6 +169,7 @@ inline void TruePeakOversampler::TakePeak(const double* sums)
 {
   // "Not smaller" rather than "larger": a sum that is not a number is taken over.
   double peak = 0.0;
+#pragma GCC unroll 4
   for (int p = 0; p < kNumPhases; ++p)
     if (!(std::fabs(sums[p]) < peak))
       peak = std::fabs(sums[p]);
@@ -215,8 +228,11 @@ __attribute__((target("avx2"))) void TruePeakOversampler::BatchWide(TruePeakOver
 #pragma GCC unroll 8
   for (int k = 0; k < N; ++k)
   {
-    alignas(32) double s[kNumPhases];
-    _mm256_store_pd(s, acc[k]);
+    // The lanes straight from the register: a store and four loads cost more than the sums.
+    const __m128d low = _mm256_castpd256_pd128(acc[k]);
+    const __m128d high = _mm256_extractf128_pd(acc[k], 1);
+    double s[kNumPhases] = { _mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)),
+                             _mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) };
     s[0] += h[k][kSpan - 1] * o[k].mPhaseTaps[kSpan - 1][0];
     o[k].TakePeak(s);
   }
