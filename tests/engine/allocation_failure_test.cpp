@@ -13,7 +13,7 @@
 #include <string>
 
 #include "EbuMeter.h"
-#include "FailingAllocator.h"
+#include "TestAllocator.h"
 #include "IntegratedLoudness.h"
 #include "LoudnessRange.h"
 #include "LoudnessWindow.h"

@@ -4,7 +4,6 @@
 // its loudness chain with the plain transcriptions.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,38 +17,8 @@
 
 #include "BitExact.h"
 #include "EbuMeter.h"
+#include "TestAllocator.h"
 #include "reference_loudness.h"
-
-// Counts every allocation of the test program, so that a test can show a stretch without any.
-namespace
-{
-  std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size > 0 ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// The records allocate with the nothrow forms: they must come from the same malloc as the rest.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  try { return operator new(size); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-  try { return operator new(size); } catch (...) { return nullptr; }
-}
-// Not inlined: the compiler would otherwise pair its own idea of operator new with this free().
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -335,7 +304,7 @@ TEST_F(EbuMeterTest, NothingAllocatedAfterInit)
   mMeter->mLoudnessRange.Init(3);
   std::mt19937_64 rng(53);
   std::uniform_real_distribution<double> uni(-1.0, 1.0);
-  const long before = gAllocations.load();
+  tolvane_test::ScopedAllocationCounter allocs;
   for (int n = 0; n < 48000 * 12; ++n)
   {
     const double a = uni(rng) * (1.0 + (n / 48000) % 3);
@@ -347,10 +316,10 @@ TEST_F(EbuMeterTest, NothingAllocatedAfterInit)
     if (n % 24000 == 0)
       (void)mMeter->GetTPMax();
   }
-  EXPECT_EQ(gAllocations.load(), before) << "allocations while processing and resetting";
+  EXPECT_EQ(allocs.Count(), 0u) << "allocations while processing and resetting";
   EXPECT_GT(mMeter->mLoudnessRange.mGatedCount, 0) << "values were computed";
   mMeter->Init(96000.0);
-  EXPECT_GT(gAllocations.load(), before) << "Init allocates (and the counter counts)";
+  EXPECT_GT(allocs.Count(), 0u) << "Init allocates (and the counter counts)";
 }
 
 // Non-finite samples: no fault; a NaN or infinity makes the filters' state non-finite, so the

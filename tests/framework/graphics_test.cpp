@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "TestAllocator.h"
 #include "igraphics/IControl.h"
 #include "igraphics/IGraphics.h"
 #include "igraphics/IGraphicsLinux.h"

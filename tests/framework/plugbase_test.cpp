@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "TestAllocator.h"
 #include "igraphics/IControl.h"
 #include "igraphics/IGraphics.h"
 #include "iplug/IPlugHeadless.h"

@@ -3,7 +3,7 @@
 // engines kept (run under AddressSanitizer, a null or too short buffer shows up here).
 #include <string>
 
-#include "FailingAllocator.h"
+#include "TestAllocator.h"
 #include "PluginHarness.h"
 
 using tolvane_test::ScopedAllocationFailure;

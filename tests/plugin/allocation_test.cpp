@@ -1,5 +1,5 @@
 // The metering road, the hand-over, the output update and setting changes allocate nothing.
-#include "AllocationCounter.h"
+#include "TestAllocator.h"
 #include "PluginHarness.h"
 
 class AllocationTest : public PluginTest

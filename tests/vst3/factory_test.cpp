@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FailingNew.h"
+#include "TestAllocator.h"
 #include "Vst3Interfaces.h"
 
 using namespace Steinberg;
@@ -107,13 +107,14 @@ TEST_F(FactoryTest, NoMemoryForTheFactoryMeansNoFactoryAndNoException) {
   ASSERT_EQ(existing->release(), 0u) << "no other reference keeps a factory, so the next call makes one";
   IPluginFactory* f = reinterpret_cast<IPluginFactory*>(1);
   bool threw = false;
-  vst3test::FailAllocationsOnThisThread(true);
-  try {
-    f = sGetFactory();
-  } catch (...) {
-    threw = true;
+  {
+    tolvane_test::ScopedAllocationFailure fail(0);  // the module's allocations too
+    try {
+      f = sGetFactory();
+    } catch (...) {
+      threw = true;
+    }
   }
-  vst3test::FailAllocationsOnThisThread(false);
   EXPECT_FALSE(threw) << "no exception leaves GetPluginFactory for the host";
   EXPECT_EQ(f, nullptr) << "without memory there is no factory";
   IPluginFactory* again = sGetFactory();

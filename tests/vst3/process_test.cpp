@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "AllocationCounter.h"
+#include "TestAllocator.h"
 #include "Vst3TestSupport.h"
 
 using namespace Steinberg;

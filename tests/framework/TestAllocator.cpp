@@ -1,16 +1,39 @@
-#include "AllocationCounter.h"
+#include "TestAllocator.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace
 {
-// Constant-initialised, so it is usable from the first allocation of any thread.
+struct FailurePlan
+{
+  bool armed;
+  std::size_t first;
+  std::size_t count;
+  std::size_t attempts;
+  std::size_t failures;
+  std::size_t largest;
+};
+
+// Constant-initialised, so they are usable from the first allocation of any thread.
+thread_local FailurePlan tPlan = {false, 0, 0, 0, 0, 0};
 thread_local std::size_t tAllocations = 0;
+
+// Counts the request, and answers whether the failure plan of this thread makes it fail.
+bool ShouldFail(std::size_t size)
+{
+  ++tAllocations;
+  if (!tPlan.armed) return false;
+  const std::size_t n = tPlan.attempts++;
+  if (size > tPlan.largest) tPlan.largest = size;
+  if (n < tPlan.first || n - tPlan.first >= tPlan.count) return false;
+  ++tPlan.failures;
+  return true;
+}
 
 void* Allocate(std::size_t size)
 {
-  ++tAllocations;
+  if (ShouldFail(size)) throw std::bad_alloc();
   if (size == 0) size = 1;
   if (void* p = std::malloc(size)) return p;
   throw std::bad_alloc();
@@ -18,7 +41,7 @@ void* Allocate(std::size_t size)
 
 void* AllocateAligned(std::size_t size, std::align_val_t align)
 {
-  ++tAllocations;
+  if (ShouldFail(size)) throw std::bad_alloc();
   const std::size_t a = static_cast<std::size_t>(align);
   std::size_t rounded = (size + a - 1) / a * a;
   if (rounded == 0) rounded = a;
@@ -31,6 +54,21 @@ std::size_t tolvane_test::ThreadAllocationCount()
 {
   return tAllocations;
 }
+
+tolvane_test::ScopedAllocationFailure::ScopedAllocationFailure(std::size_t first, std::size_t count)
+{
+  if (tPlan.armed) std::abort();  // scopes do not nest
+  tPlan = {true, first, count, 0, 0, 0};
+}
+
+tolvane_test::ScopedAllocationFailure::~ScopedAllocationFailure()
+{
+  tPlan.armed = false;
+}
+
+std::size_t tolvane_test::ScopedAllocationFailure::Attempts() const { return tPlan.attempts; }
+std::size_t tolvane_test::ScopedAllocationFailure::Failures() const { return tPlan.failures; }
+std::size_t tolvane_test::ScopedAllocationFailure::LargestRequest() const { return tPlan.largest; }
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
