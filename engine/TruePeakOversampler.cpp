@@ -84,6 +84,7 @@ TruePeakOversampler& TruePeakOversampler::operator=(const TruePeakOversampler& o
   std::copy(other.mHistory, other.mHistory + 2 * kSpan, mHistory);
   mHistoryPos = other.mHistoryPos;
   mWide = other.mWide;
+  mTapsKind = other.mTapsKind;
   return *this;
 }
 
@@ -105,6 +106,7 @@ void TruePeakOversampler::Init(double sampleRate)
     mGain = mGainA;
   }
   FillPhaseTaps();
+  mTapsKind = UsesTableB() ? 2 : 1;
 #if TOLVANE_TRUE_PEAK_WIDE
   mWide = __builtin_cpu_supports("avx2");
 #else
@@ -183,7 +185,7 @@ inline void TruePeakOversampler::TakePeak(const double* sums)
 // is the sum over j of (input j samples ago) * mTable[48 - p - 4j], j rising from 0: the same
 // products in the same order, read here from a contiguous history without a modulo per product.
 // Each channel's twelve adds form one chain of dependent operations; interleaving the chains of
-// several channels lets them run side by side.
+// several channels lets them run side by side. All N channels hold the taps of o[0].
 template <int N> void TruePeakOversampler::BatchBaseline(TruePeakOversampler* o, const double* x)
 {
   const double* h[N];
@@ -193,16 +195,17 @@ template <int N> void TruePeakOversampler::BatchBaseline(TruePeakOversampler* o,
 
   // The four phases run side by side (each still summed with j rising, so the element-wise
   // lanes give the same bits); only phase 0 has a thirteenth product.
+  const double (*taps)[kNumPhases] = o[0].mPhaseTaps;
   double s[N][kNumPhases] = {};
   for (int j = 0; j < kSpan - 1; ++j)
 #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
       for (int p = 0; p < kNumPhases; ++p)
-        s[k][p] += h[k][j] * o[k].mPhaseTaps[j][p];
+        s[k][p] += h[k][j] * taps[j][p];
 #pragma GCC unroll 8
   for (int k = 0; k < N; ++k)
   {
-    s[k][0] += h[k][kSpan - 1] * o[k].mPhaseTaps[kSpan - 1][0];
+    s[k][0] += h[k][kSpan - 1] * taps[kSpan - 1][0];
     o[k].TakePeak(s[k]);
   }
 }
@@ -221,10 +224,14 @@ __attribute__((target("avx2"))) void TruePeakOversampler::BatchWide(TruePeakOver
     h[k] = o[k].Push(x[k]);
     acc[k] = _mm256_setzero_pd();
   }
+  const double (*taps)[kNumPhases] = o[0].mPhaseTaps;
   for (int j = 0; j < kSpan - 1; ++j)
+  {
+    const __m256d row = _mm256_load_pd(taps[j]);
 #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
-      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(_mm256_broadcast_sd(h[k] + j), _mm256_load_pd(o[k].mPhaseTaps[j])));
+      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(_mm256_broadcast_sd(h[k] + j), row));
+  }
 #pragma GCC unroll 8
   for (int k = 0; k < N; ++k)
   {
@@ -233,7 +240,7 @@ __attribute__((target("avx2"))) void TruePeakOversampler::BatchWide(TruePeakOver
     const __m128d high = _mm256_extractf128_pd(acc[k], 1);
     double s[kNumPhases] = { _mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)),
                              _mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) };
-    s[0] += h[k][kSpan - 1] * o[k].mPhaseTaps[kSpan - 1][0];
+    s[0] += h[k][kSpan - 1] * taps[kSpan - 1][0];
     o[k].TakePeak(s);
   }
 }
@@ -254,9 +261,18 @@ void TruePeakOversampler::Process(double x)
 
 void TruePeakOversampler::ProcessBatch(TruePeakOversampler* o, const double* x, int n)
 {
-  if (n <= 0)
-    return;
+  // Channels with different taps (one not yet set up, or set up for another rate) go one by one.
+  for (int k = 1; k < n; ++k)
+    if (o[k].mTapsKind != o[0].mTapsKind)
+    {
+      for (int c = 0; c < n; ++c)
+        o[c].Process(x[c]);
+      return;
+    }
   const bool wide = o[0].mWide;
+  constexpr int kMaxBatch = 6;
+  for (; n > kMaxBatch; n -= kMaxBatch, o += kMaxBatch, x += kMaxBatch)
+    wide ? BatchWide<6>(o, x) : BatchBaseline<6>(o, x);
   switch (n)
   {
     case 1: wide ? BatchWide<1>(o, x) : BatchBaseline<1>(o, x); break;
@@ -264,6 +280,7 @@ void TruePeakOversampler::ProcessBatch(TruePeakOversampler* o, const double* x, 
     case 3: wide ? BatchWide<3>(o, x) : BatchBaseline<3>(o, x); break;
     case 4: wide ? BatchWide<4>(o, x) : BatchBaseline<4>(o, x); break;
     case 5: wide ? BatchWide<5>(o, x) : BatchBaseline<5>(o, x); break;
-    default: wide ? BatchWide<6>(o, x) : BatchBaseline<6>(o, x); break;
+    case 6: wide ? BatchWide<6>(o, x) : BatchBaseline<6>(o, x); break;
+    default: break;
   }
 }

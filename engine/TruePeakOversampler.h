@@ -40,11 +40,10 @@ public:
   void Reset();
   // audio thread: once per input sample; no allocation, no library maths.
   void Process(double x);
-  // audio thread: Process(x[k]) on o[k] for every k below n (at most kMaxBatch), with the channels'
-  // sums interleaved so that their add chains overlap; the same bits as the n single calls. The
-  // kernel is the one o[0] picked.
+  // audio thread: Process(x[k]) on o[k] for every k below n, with the sums of up to six channels
+  // interleaved so that their add chains overlap; the same bits as the n single calls. The kernel
+  // is the one o[0] picked.
   static void ProcessBatch(TruePeakOversampler* o, const double* x, int n);
-  static constexpr int kMaxBatch = 6;
 
   bool UsesTableB() const { return mTable == mTableB; }
 
@@ -62,6 +61,9 @@ private:
   // Set by Init from the CPU: Process sums the four phases in one 256-bit register (AVX2 without
   // FMA: separate multiplies and adds, the same bits as the baseline SSE2 lanes).
   bool mWide = false;
+  // Which taps mPhaseTaps holds: 0 before the first Init (all 0.0), 1 table A, 2 table B. Batches
+  // whose channels hold the same taps load each row once for all of them.
+  int32_t mTapsKind = 0;
 
   void FillPhaseTaps();
   const double* Push(double x);
