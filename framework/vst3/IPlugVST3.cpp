@@ -208,6 +208,39 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool) { return kResultOk; }
 // The host's stream is written and read with the plug-in lock released: a stream may block (a file,
 // a lock of the host's), and the audio thread must never wait on it through the plug-in lock.
 
+namespace
+{
+  // A stream may move fewer bytes than asked in one call (a pipe, a host's chunked stream): ask
+  // again for the rest until everything is moved or a call moves nothing. The bytes moved.
+  int32 ReadAll(IBStream* stream, void* buffer, int32 size)
+  {
+    int32 total = 0;
+    while (total < size)
+    {
+      int32 got = 0;
+      const tresult r = stream->read(static_cast<char*>(buffer) + total, size - total, &got);
+      got = std::clamp<int32>(got, 0, size - total);
+      total += got;
+      if (got == 0 || r != kResultOk) break;
+    }
+    return total;
+  }
+
+  int32 WriteAll(IBStream* stream, void* buffer, int32 size)
+  {
+    int32 total = 0;
+    while (total < size)
+    {
+      int32 put = 0;
+      const tresult r = stream->write(static_cast<char*>(buffer) + total, size - total, &put);
+      put = std::clamp<int32>(put, 0, size - total);
+      total += put;
+      if (put == 0 || r != kResultOk) break;
+    }
+    return total;
+  }
+}
+
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
 {
   if (!state) return kInvalidArgument;
@@ -219,10 +252,7 @@ tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
     const int32_t bypassed = GetIsBypassed() ? 1 : 0;
     chunk.Put(&bypassed);
   }
-  int32 written = 0;
-  if (state->write(chunk.GetBytes(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
-    return kResultFalse;
-  return kResultOk;
+  return WriteAll(state, chunk.GetBytes(), chunk.Size()) == chunk.Size() ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
@@ -237,13 +267,11 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
   }
   const int32 size = chunk.Size();
   std::vector<unsigned char> bytes(static_cast<size_t>(size));
-  int32 got = 0;
-  state->read(bytes.data(), size, &got);
-  got = std::clamp<int32>(got, 0, size);
+  const int32 got = ReadAll(state, bytes.data(), size);
   int32_t bypassed = 0;
-  int32 gotFlag = 0;
-  const tresult flagResult = state->read(&bypassed, static_cast<int32>(sizeof bypassed), &gotFlag);
-  const bool flagRead = flagResult == kResultOk && gotFlag == static_cast<int32>(sizeof bypassed);
+  // A stream that ended inside the values has no flag to give.
+  const bool flagRead =
+    got == size && ReadAll(state, &bypassed, static_cast<int32>(sizeof bypassed)) == static_cast<int32>(sizeof bypassed);
 
   IMutexLock lock(this);
   // The values as they are now fill whatever a short stream left out.

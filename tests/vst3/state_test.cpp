@@ -1,9 +1,11 @@
 // The saved state through the built bundle: the 156-byte stream (19 doubles and the bypass flag),
 // restores as hosts make them, short, long and hostile streams, and state calls during processing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "Vst3TestSupport.h"
@@ -47,6 +49,25 @@ class FullStream : public IBStream {
     if (pos) *pos = 0;
     return kResultOk;
   }
+};
+
+// A stream that moves at most a few bytes per call, as a pipe or a host's chunked stream may.
+class TricklingStream : public tolvane_host::MemoryStream {
+ public:
+  TricklingStream(int32 bytesPerCall, std::vector<uint8_t> data = {})
+      : MemoryStream(std::move(data)), mBytesPerCall(bytesPerCall) {}
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
+    ++mCalls;
+    return MemoryStream::read(buffer, std::min(numBytes, mBytesPerCall), numBytesRead);
+  }
+  tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override {
+    ++mCalls;
+    return MemoryStream::write(buffer, std::min(numBytes, mBytesPerCall), numBytesWritten);
+  }
+  int mCalls = 0;
+
+ private:
+  int32 mBytesPerCall;
 };
 
 class StateTest : public PlugTest {
@@ -199,6 +220,37 @@ TEST_F(StateTest, HostileStreamsLeaveEveryValueInRange) {
   const RunOutput out = Run(Noise(2, 4800, 0.5, 3), 480);
   for (const Point& p : out.points) EXPECT_TRUE(p.value >= 0.0 && p.value <= 1.0) << "output " << p.id;
   EXPECT_EQ(State().size(), 156u) << "the instance still saves its stream";
+}
+
+TEST_F(StateTest, StreamsThatMoveAFewBytesPerCall) {
+  std::vector<double> v = kDefaults;
+  v[kType] = 1;
+  v[kSync] = 1;
+  v[kRmsChannelConfig] = 3;
+  v[kRmsWindow] = 1234;
+  v[kEbuChannelConfig] = 2;
+  v[kOutEbuLRA] = 7.5;
+  const std::vector<uint8_t> saved = DoublesAndFlag(v, 1);
+  for (int32 perCall : {1, 3, 7, 100}) {
+    SCOPED_TRACE(std::to_string(perCall) + " bytes per call");
+    ASSERT_EQ(SetComponentState(DoublesAndFlag(kDefaults, 0)), kResultOk);
+    TricklingStream in(perCall, saved);
+    EXPECT_EQ(mInst->Component()->setState(&in), kResultOk) << "a whole state, read in pieces";
+    EXPECT_EQ(State(), saved) << "every value and the bypass flag restored";
+    EXPECT_GE(in.mCalls, (156 + perCall - 1) / perCall) << "the plug-in asked until it had every byte";
+
+    TricklingStream out(perCall);
+    EXPECT_EQ(mInst->Component()->getState(&out), kResultOk) << "a whole state, written in pieces";
+    EXPECT_EQ(out.Data(), saved) << "every byte written";
+  }
+  // A stream that ends after a few pieces: what arrived applies, the answer is false.
+  const std::vector<uint8_t> head(saved.begin(), saved.begin() + 16);
+  ASSERT_EQ(SetComponentState(DoublesAndFlag(kDefaults, 0)), kResultOk);
+  TricklingStream cut(3, head);
+  EXPECT_EQ(mInst->Component()->setState(&cut), kResultFalse) << "16 bytes of 156";
+  EXPECT_EQ(Plains()[kType], 1.0) << "Type arrived";
+  EXPECT_EQ(Plains()[kSync], 1.0) << "Sync arrived";
+  EXPECT_EQ(Plains()[kRmsChannelConfig], 0.0) << "the rest keep their values";
 }
 
 TEST_F(StateTest, StreamsThatRefuseOrAreMissing) {
