@@ -25,8 +25,10 @@ tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int
   const int nIn = vst3::ChannelsOfArrangement(inputs[0]);
   const int nOut = vst3::ChannelsOfArrangement(outputs[0]);
   if (!LegalIO(nIn, nOut)) return kResultFalse;
-  buses.Bus(kInput, 0)->mArrangement.store(vst3::ArrangementForChannels(nIn));
-  buses.Bus(kOutput, 0)->mArrangement.store(vst3::ArrangementForChannels(nOut));
+  // The plug-in takes channels by index, whatever their speakers, so the host's own layouts become
+  // the buses' (a host may check what it got, and refuse the plug-in if that is not its proposal).
+  buses.Bus(kInput, 0)->mArrangement.store(inputs[0]);
+  buses.Bus(kOutput, 0)->mArrangement.store(outputs[0]);
   return kResultOk;
 }
 

@@ -8,9 +8,9 @@
 
 namespace vst3 {
 
-// The arrangement used for a channel count: 1 mono, 2 stereo, 3 L R Cs, 4 first-order B-format
-// (whatever four-channel layout the host proposed), 5 L R C Ls Rs, 6 L R C LFE Ls Rs; any other
-// count that many speakers from the lowest bit up.
+// The arrangement a bus starts with for a channel count, until a host proposes one: 1 mono,
+// 2 stereo, 3 L R Cs, 4 first-order B-format, 5 L R C Ls Rs, 6 L R C LFE Ls Rs; any other count
+// that many speakers from the lowest bit up.
 Steinberg::Vst::SpeakerArrangement ArrangementForChannels(int channels);
 int ChannelsOfArrangement(Steinberg::Vst::SpeakerArrangement arrangement);
 

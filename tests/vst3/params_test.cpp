@@ -270,12 +270,20 @@ TEST_F(BusTest, ArrangementsByChannelCount) {
     bool accepted;
     SpeakerArrangement wantIn, wantOut;
   } cases[] = {
+      // A legal pair of channel counts keeps the layouts the host proposed (the meter takes its
+      // channels by index), so a host that checks what it got finds its proposal.
       {"mono", {SpeakerArr::kMono}, {SpeakerArr::kMono}, true, 0x80000, 0x80000},
       {"stereo", {SpeakerArr::kStereo}, {SpeakerArr::kStereo}, true, 0x3, 0x3},
-      {"4.0 music becomes B-format", {SpeakerArr::k40Music}, {SpeakerArr::k40Music}, true, 0xF00000, 0xF00000},
-      {"4.0 cine becomes B-format", {SpeakerArr::k40Cine}, {SpeakerArr::k40Cine}, true, 0xF00000, 0xF00000},
+      {"4.0 music (quad)", {SpeakerArr::k40Music}, {SpeakerArr::k40Music}, true, 0x33, 0x33},
+      {"4.0 cine", {SpeakerArr::k40Cine}, {SpeakerArr::k40Cine}, true, 0x107, 0x107},
+      {"first-order B-format", {SpeakerArr::kAmbi1stOrderACN}, {SpeakerArr::kAmbi1stOrderACN}, true, 0xF00000, 0xF00000},
+      {"quad in, B-format out", {SpeakerArr::k40Music}, {SpeakerArr::kAmbi1stOrderACN}, true, 0x33, 0xF00000},
       {"5.0", {SpeakerArr::k50}, {SpeakerArr::k50}, true, 0x37, 0x37},
+      {"4.1 cine (five channels)", {SpeakerArr::k41Cine}, {SpeakerArr::k41Cine}, true, 0x10F, 0x10F},
       {"5.1", {SpeakerArr::k51}, {SpeakerArr::k51}, true, 0x3F, 0x3F},
+      {"6.0 cine", {SpeakerArr::k60Cine}, {SpeakerArr::k60Cine}, true, SpeakerArr::k60Cine, SpeakerArr::k60Cine},
+      {"6.0 music", {SpeakerArr::k60Music}, {SpeakerArr::k60Music}, true, SpeakerArr::k60Music, SpeakerArr::k60Music},
+      {"left speaker alone", {kSpeakerL}, {kSpeakerL}, true, 0x1, 0x1},
       {"2 in, 1 out", {SpeakerArr::kStereo}, {SpeakerArr::kMono}, false, 0, 0},
       {"3 in, 3 out", {SpeakerArr::k30Cine}, {SpeakerArr::k30Cine}, false, 0, 0},
       {"7.1", {SpeakerArr::k71Cine}, {SpeakerArr::k71Cine}, false, 0, 0},
@@ -290,6 +298,7 @@ TEST_F(BusTest, ArrangementsByChannelCount) {
     const tresult r = proc->setBusArrangements(k.in.empty() ? nullptr : k.in.data(), static_cast<int32>(k.in.size()),
                                                k.out.data(), static_cast<int32>(k.out.size()));
     EXPECT_EQ(r == kResultOk, k.accepted) << k.what;
+    EXPECT_TRUE(r == kResultOk || r == kResultFalse) << k.what << ": answers " << r;
     SpeakerArrangement in = 0, out = 0;
     proc->getBusArrangement(kInput, 0, in);
     proc->getBusArrangement(kOutput, 0, out);
@@ -297,7 +306,9 @@ TEST_F(BusTest, ArrangementsByChannelCount) {
     EXPECT_EQ(out, k.accepted ? k.wantOut : SpeakerArr::kStereo) << k.what << ": output arrangement";
     BusInfo bus = {};
     mInst->Component()->getBusInfo(kAudio, kInput, 0, bus);
-    EXPECT_EQ(bus.channelCount, SpeakerArr::getChannelCount(in)) << k.what << ": the bus reports its channels";
+    EXPECT_EQ(bus.channelCount, SpeakerArr::getChannelCount(in)) << k.what << ": the input bus reports its channels";
+    mInst->Component()->getBusInfo(kAudio, kOutput, 0, bus);
+    EXPECT_EQ(bus.channelCount, SpeakerArr::getChannelCount(out)) << k.what << ": the output bus reports its channels";
   }
   SpeakerArrangement a = SpeakerArr::kStereo;
   EXPECT_EQ(proc->setBusArrangements(nullptr, 1, &a, 1), kInvalidArgument) << "a null list with a count";
