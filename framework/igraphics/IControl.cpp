@@ -81,13 +81,14 @@ void IControl::SetDirty(bool pushParamToPlug)
   const double v = mValue;
   const double clamped = ClampUnit(v);
   if (clamped != v || std::isnan(v)) mValue = clamped;
-  mDirty.store(true, std::memory_order_relaxed);
+  mDirty.store(true, std::memory_order_seq_cst);
   if (pushParamToPlug && mPlug && mParamIdx >= 0) mPlug->SetParameterFromGUI(mParamIdx, clamped);
 }
 
 void IControl::Hide(bool hide)
 {
-  mHide.store(hide, std::memory_order_relaxed);
+  // Ordered before the dirty mark: the editor clears the mark, then reads the flag.
+  mHide.store(hide, std::memory_order_seq_cst);
   SetDirty(false);
 }
 
@@ -99,7 +100,7 @@ void IControl::GrayOut(bool gray)
 
 void IControl::SetClean()
 {
-  mDirty.store(mRedraw.exchange(false, std::memory_order_relaxed), std::memory_order_relaxed);
+  mDirty.store(mRedraw.exchange(false, std::memory_order_relaxed), std::memory_order_seq_cst);
 }
 
 IGraphics* IControl::GetGUI() const

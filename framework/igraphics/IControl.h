@@ -78,7 +78,7 @@ public:
   IRECT* GetRECT() { return &mRECT; }
   IRECT* GetTargetRECT() { return &mTargetRECT; }
   void SetTargetArea(IRECT r) { mTargetRECT = r; }
-  bool IsHidden() const { return mHide.load(std::memory_order_relaxed); }
+  bool IsHidden() const { return mHide.load(std::memory_order_seq_cst); }
   bool IsGrayed() const { return mGrayed.load(std::memory_order_relaxed); }
   bool IsDirty() const { return mDirty.load(std::memory_order_relaxed); }
   // Asks for one more repaint after the next one.
@@ -86,6 +86,10 @@ public:
   // GUI thread, before drawing: clears the dirty mark (keeping one more repaint when asked for).
   void SetClean();
   bool IsHit(int x, int y) const { return mTargetRECT.Contains(x, y); }
+  // GUI thread: whether the control was visible when the editor last drew it, so that hiding it
+  // needs its area repainted and a hidden control's value changes need nothing.
+  bool IsOnSurface() const { return mOnSurface; }
+  void SetOnSurface(bool onSurface) { mOnSurface = onSurface; }
 
   IPlugBase* GetPlug() const { return mPlug; }
   // The editor the control is attached to, else the plug-in's editor.
@@ -123,6 +127,7 @@ protected:
   std::atomic<bool> mGrayed{false};
   bool mDisablePrompt = true;
   int mTextEntryLength = 7;
+  bool mOnSurface = false;   // GUI thread only
 };
 
 // Fills its rectangle with one colour.

@@ -1,17 +1,32 @@
 #include "igraphics/IGraphics.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
+#include "igraphics/IGraphicsText.h"
+#include "igraphics/ITextEntry.h"
 #include "iplug/IPlugBase.h"
 
 namespace
 {
 std::atomic<void*> sModuleHandle{nullptr};
 constexpr int kDefaultFPS = 25;
+
+uint32_t ToARGB(const IColor& c)
+{
+  auto channel = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  return channel(c.A) << 24 | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
+}
+
+LICE_Rect ToLice(const IRECT& r) { return LICE_Rect{r.L, r.T, r.R, r.B}; }
+
+float BlendWeight(const IChannelBlend* pBlend) { return pBlend ? pBlend->mWeight : 1.0f; }
 }  // namespace
 
 IGraphics::IGraphics(IPlugBase* pPlug, int w, int h, int refreshFPS)
-  : mPlug(pPlug), mWidth(w), mHeight(h), mFPS(refreshFPS > 0 ? refreshFPS : kDefaultFPS)
+  : mPlug(pPlug), mWidth(w), mHeight(h), mFPS(refreshFPS > 0 ? refreshFPS : kDefaultFPS),
+    mSurface(w, h, 0xff000000u), mClip{0, 0, w, h}
 {
 }
 
@@ -90,11 +105,16 @@ bool IGraphics::IsDirty(IRECT* pR)
   IRECT area;
   for (IControl* pControl : mControls)
   {
-    if (pControl->IsDirty())
+    if (!pControl->IsDirty()) continue;
+    if (!pControl->IsOnSurface() && pControl->IsHidden())
     {
-      area = area.Union(*pControl->GetRECT());
-      dirty = true;
+      // Hidden and not on the surface: nothing to paint over. The mark is cleared before the flag
+      // is read again, so a Show in between still gets its repaint.
+      pControl->SetClean();
+      if (pControl->IsHidden()) continue;
     }
+    area = area.Union(*pControl->GetRECT());
+    dirty = true;
   }
   if (pR) *pR = area;
   return dirty;
@@ -103,6 +123,7 @@ bool IGraphics::IsDirty(IRECT* pR)
 bool IGraphics::Draw(IRECT* pR)
 {
   const IRECT area = pR ? *pR : IRECT(0, 0, mWidth, mHeight);
+  mClip = LICE_Intersect(ToLice(area), LICE_Rect{0, 0, mWidth, mHeight});
   bool ok = true;
   for (IControl* pControl : mControls)
   {
@@ -110,9 +131,70 @@ bool IGraphics::Draw(IRECT* pR)
     // Cleared before the value is read, so a write from the audio thread during drawing marks the
     // control again for the next repaint.
     pControl->SetClean();
-    if (!pControl->IsHidden()) ok = pControl->Draw(this) && ok;
+    const bool visible = !pControl->IsHidden();
+    if (visible) ok = pControl->Draw(this) && ok;
+    pControl->SetOnSurface(visible);
   }
+  mClip = LICE_Rect{0, 0, mWidth, mHeight};
   return ok;
+}
+
+bool IGraphics::OnTimerTick(IRECT* pUpdated)
+{
+  if (mEntryCommitted) ApplyTextEntry();
+  IRECT area;
+  if (!IsDirty(&area)) return false;
+  area = area.Intersect(IRECT(0, 0, mWidth, mHeight));
+  if (area.Empty()) return false;
+  Draw(&area);
+  if (pUpdated) *pUpdated = area;
+  return true;
+}
+
+void IGraphics::OnEvent(const IEditorEvent& e)
+{
+  IMouseMod mod = e.mod;
+  switch (e.type)
+  {
+    case IEditorEvent::kPress:
+    {
+      mod.L = mod.L || e.button == 1;
+      mod.R = mod.R || e.button == 3;
+      if (e.button == 1)
+      {
+        const bool dbl = mLastPressValid && e.timeMs - mLastPressMs <= kDblClickMs &&
+                         std::abs(e.x - mLastPressX) <= kDblClickPixels && std::abs(e.y - mLastPressY) <= kDblClickPixels;
+        if (dbl)
+        {
+          // A third press starts over rather than making a second double click.
+          mLastPressValid = false;
+          OnMouseDblClick(e.x, e.y, &mod);
+          return;
+        }
+        mLastPressValid = true;
+        mLastPressMs = e.timeMs;
+        mLastPressX = e.x;
+        mLastPressY = e.y;
+      }
+      else
+      {
+        mLastPressValid = false;
+      }
+      OnMouseDown(e.x, e.y, &mod);
+      return;
+    }
+    case IEditorEvent::kRelease:
+      mod.L = e.button == 1;
+      mod.R = e.button == 3;
+      OnMouseUp(e.x, e.y, &mod);
+      return;
+    case IEditorEvent::kMotion:
+      if (mMouseButtonDown && (mod.L || mod.R)) OnMouseDrag(e.x, e.y, &mod);
+      return;
+    case IEditorEvent::kWheel:
+      if (e.wheel != 0) OnMouseWheel(e.x, e.y, &mod, e.wheel);
+      return;
+  }
 }
 
 int IGraphics::GetMouseControlIdx(int x, int y) const
@@ -143,7 +225,9 @@ void IGraphics::OnMouseDown(int x, int y, IMouseMod* pMod)
   const int paramIdx = pControl->ParamIdx();
   mMouseX = x;
   mMouseY = y;
-  if (pMod->R && paramIdx >= 0 && mPlug && mPlug->PopupHostContextMenuForParam(paramIdx, x, y)) return;
+  if (pMod->R && paramIdx >= 0 && mPlug &&
+      (mPlug->PopupHostContextMenuForParam(paramIdx, x, y) || (mPlatform && mPlatform->ShowHostContextMenu(paramIdx, x, y))))
+    return;
   mMouseCapture = c;
   if (paramIdx >= 0 && mPlug)
   {
@@ -235,37 +319,130 @@ bool IGraphics::DrawBitmap(IBitmap* pBitmap, IRECT* pDest, int bmpState, const I
 
 bool IGraphics::DrawBitmap(IBitmap* pBitmap, IRECT* pDest, int srcX, int srcY, const IChannelBlend* pBlend)
 {
-  (void)pBitmap; (void)pDest; (void)srcX; (void)srcY; (void)pBlend;
+  if (!pBitmap || !pDest || !pBitmap->mData) return false;
+  const auto* pSrc = static_cast<const LICE_MemBitmap*>(pBitmap->mData);
+  LICE_Blit(&mSurface, *pSrc, pDest->L, pDest->T, srcX, srcY, pDest->W(), pDest->H(), BlendWeight(pBlend), mClip);
   return true;
 }
 
 bool IGraphics::DrawIText(IText* pText, const char* str, IRECT* pR, bool measure)
 {
-  (void)pText; (void)str; (void)pR; (void)measure;
-  return true;
+  if (!pText || !str || !pR) return false;
+  if (measure) return MeasureIText(*pText, str, pR);
+  return DrawITextOnSurface(&mSurface, *pText, str, *pR, mClip);
 }
 
 bool IGraphics::FillIRect(const IColor* pColor, IRECT* pR, const IChannelBlend* pBlend)
 {
-  (void)pColor; (void)pR; (void)pBlend;
+  if (!pColor || !pR) return false;
+  LICE_FillRect(&mSurface, ToLice(*pR), ToARGB(*pColor), BlendWeight(pBlend), mClip);
   return true;
 }
 
 bool IGraphics::DrawRect(const IColor* pColor, IRECT* pR)
 {
-  (void)pColor; (void)pR;
+  if (!pColor || !pR || pR->W() <= 0 || pR->H() <= 0) return false;
+  const uint32_t c = ToARGB(*pColor);
+  const IRECT& r = *pR;
+  LICE_FillRect(&mSurface, LICE_Rect{r.L, r.T, r.R, r.T + 1}, c, 1.0f, mClip);
+  LICE_FillRect(&mSurface, LICE_Rect{r.L, r.B - 1, r.R, r.B}, c, 1.0f, mClip);
+  LICE_FillRect(&mSurface, LICE_Rect{r.L, r.T + 1, r.L + 1, r.B - 1}, c, 1.0f, mClip);
+  LICE_FillRect(&mSurface, LICE_Rect{r.R - 1, r.T + 1, r.R, r.B - 1}, c, 1.0f, mClip);
   return true;
 }
 
 IPopupMenu* IGraphics::CreateIPopupMenu(IPopupMenu* pMenu, IRECT* pAreaRect)
 {
-  (void)pAreaRect;
-  if (!pMenu || mHeadlessMenuChoice < 0 || mHeadlessMenuChoice >= pMenu->GetNItems()) return nullptr;
-  pMenu->SetChosenItemIdx(mHeadlessMenuChoice);
+  if (!pMenu) return nullptr;
+  const IRECT area = pAreaRect ? *pAreaRect : IRECT();
+  const int chosen = Platform()->ShowPopupMenu(*pMenu, area);
+  if (chosen < 0 || chosen >= pMenu->GetNItems()) return nullptr;
+  pMenu->SetChosenItemIdx(chosen);
   return pMenu;
+}
+
+void IGraphics::SetPlatform(IGraphicsPlatform* pPlatform)
+{
+  if (pPlatform == mPlatform) return;
+  if (mEntryControl && !mEntryCommitted)
+  {
+    Platform()->CloseTextEntry();
+    EndTextEntry();
+  }
+  mPlatform = pPlatform;
 }
 
 void IGraphics::PromptUserInput(IControl* pControl, IParam* pParam, IRECT* pTextRect)
 {
-  (void)pControl; (void)pParam; (void)pTextRect;
+  if (!pControl || !pParam) return;
+  const int paramIdx = pControl->ParamIdx();
+
+  if (pParam->GetNDisplayTexts() > 0)
+  {
+    IPopupMenu menu;
+    int current = -1;
+    for (int i = 0; i < pParam->GetNDisplayTexts(); ++i)
+    {
+      int value = 0;
+      menu.AddItem(pParam->GetDisplayTextAtIdx(i, &value));
+      if (value == pParam->Int()) current = i;
+    }
+    menu.CheckItemAlone(current);
+    IRECT area = pTextRect ? *pTextRect : *pControl->GetRECT();
+    if (!CreateIPopupMenu(&menu, &area)) return;
+    int value = 0;
+    pParam->GetDisplayTextAtIdx(menu.GetChosenItemIdx(), &value);
+    if (mPlug && paramIdx >= 0) mPlug->BeginInformHostOfParamChange(paramIdx);
+    pControl->SetValueFromUserInput(pParam->ToNormalizedParam(value));
+    if (mPlug && paramIdx >= 0) mPlug->EndInformHostOfParamChange(paramIdx);
+    return;
+  }
+
+  if (mEntryControl && !mEntryCommitted) Platform()->CloseTextEntry();
+  EndTextEntry();
+  char text[MAX_PARAM_DISPLAY_LEN];
+  pParam->GetDisplayForHost(text);
+  mEntryControl = pControl;
+  mEntryParamIdx = paramIdx;
+  const IRECT rect = pTextRect ? *pTextRect : *pControl->GetRECT();
+  Platform()->OpenTextEntry(rect, *pControl->GetText(), text, pControl->GetTextEntryLength());
+}
+
+void IGraphics::CommitTextEntry(const char* typed)
+{
+  if (!mEntryControl || mEntryCommitted) return;
+  mEntryTyped = typed ? typed : "";
+  mEntryCommitted = true;
+  mHeadless.mEntryOpen = false;
+}
+
+void IGraphics::CancelTextEntry()
+{
+  if (!mEntryControl || mEntryCommitted) return;
+  EndTextEntry();
+}
+
+void IGraphics::EndTextEntry()
+{
+  mEntryControl = nullptr;
+  mEntryParamIdx = -1;
+  mEntryCommitted = false;
+  mEntryTyped.clear();
+  mHeadless.mEntryOpen = false;
+}
+
+void IGraphics::ApplyTextEntry()
+{
+  IControl* pControl = mEntryControl;
+  const int paramIdx = mEntryParamIdx;
+  double typed = 0.0;
+  const bool isNumber = ParseTextEntryNumber(mEntryTyped.c_str(), &typed);
+  EndTextEntry();
+  const IParam* pParam = mPlug ? mPlug->GetParam(paramIdx) : nullptr;
+  if (!pControl || !pParam || !isNumber) return;
+  const double normalized = pParam->ToNormalizedParam(typed);
+  if (normalized == pControl->GetValue()) return;
+  mPlug->BeginInformHostOfParamChange(paramIdx);
+  pControl->SetValueFromUserInput(normalized);
+  mPlug->EndInformHostOfParamChange(paramIdx);
 }

@@ -104,6 +104,19 @@ struct IMouseMod
     : L(l), R(r), S(s), C(c), A(a) {}
 };
 
+// One input event from a window layer, in editor coordinates. The window layer sends every press
+// as it comes; the editor itself tells double clicks apart (IGraphics::OnEvent).
+struct IEditorEvent
+{
+  enum EType { kPress, kRelease, kMotion, kWheel };
+  EType type = kMotion;
+  int x = 0, y = 0;
+  int button = 0;       // press and release: 1 left, 2 middle, 3 right
+  IMouseMod mod;        // L, R: buttons held; S Shift, C Ctrl, A Alt
+  int wheel = 0;        // notches, positive away from the user
+  unsigned timeMs = 0;  // the event's time stamp; only differences matter, and they may wrap
+};
+
 // How a control's drawing combines with what lies beneath it.
 struct IChannelBlend
 {

@@ -395,6 +395,9 @@ TEST(EditorThreads, AudioThreadWritesAllocateNothing)
   auto* pText = static_cast<ITextControl*>(gui->GetControl(text));
   char buf[ITextControl::kTextSlotSize];
   const std::string longText(300, 'y');
+  // The first repaint loads the font; later ones reuse it.
+  IRECT all(0, 0, 100, 100);
+  gui->Draw(&all);
 
   tolvane_test::ScopedAllocationCounter allocs;
   pText->SetTextFromPlug("-12.3");
@@ -405,7 +408,7 @@ TEST(EditorThreads, AudioThreadWritesAllocateNothing)
   gui->HideControl(kBox, true);
   IRECT r;
   if (gui->IsDirty(&r)) gui->Draw(&r);
-  EXPECT_EQ(allocs.Count(), 0u) << "text and value hand-over, hiding and a headless repaint";
+  EXPECT_EQ(allocs.Count(), 0u) << "text and value hand-over, hiding and a repaint once the font is loaded";
 }
 
 TEST(EditorImages, LoadIBitmapDecodesEmbeddedImagesOnceById)

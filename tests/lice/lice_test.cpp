@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -322,6 +324,32 @@ TEST_F(LicePngRefusal, SurvivesEverySingleByteCorruption) {
       EXPECT_EQ(bm.pixels.size(), size_t(bm.w) * size_t(bm.h)) << "byte " << i << " flipped: accepted result";
     }
   }
+}
+
+TEST(LicePngWrite, WritesWhatTheDecoderReadsBackAndRefusesWhatItCannot) {
+  LICE_MemBitmap bm(3, 2);
+  const uint32_t px[] = {0xff102030u, 0x80ff0000u, 0x00000000u, 0xffffffffu, 0x01020304u, 0xfe00ff00u};
+  bm.pixels.assign(std::begin(px), std::end(px));
+  const std::string path = ::testing::TempDir() + "lice_write_test.png";
+  ASSERT_TRUE(LICE_WritePNG(path.c_str(), bm));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+  std::fclose(f);
+  LICE_MemBitmap back;
+  ASSERT_TRUE(LICE_LoadPNGFromMemory(bytes.data(), int(bytes.size()), &back));
+  EXPECT_EQ(back.w, 3);
+  EXPECT_EQ(back.h, 2);
+  EXPECT_EQ(back.pixels, bm.pixels) << "straight alpha kept exactly, transparent pixels too";
+
+  EXPECT_FALSE(LICE_WritePNG(path.c_str(), LICE_MemBitmap())) << "an empty bitmap";
+  LICE_MemBitmap broken(4, 4);
+  broken.pixels.resize(3);
+  EXPECT_FALSE(LICE_WritePNG(path.c_str(), broken)) << "fewer pixels than its size";
+  EXPECT_FALSE(LICE_WritePNG("/nonexistent-folder/x.png", bm)) << "a folder that does not exist";
+  EXPECT_FALSE(LICE_WritePNG(nullptr, bm));
+  std::remove(path.c_str());
 }
 
 }  // namespace
