@@ -190,6 +190,8 @@ public:
   void SetTextFromPlug(const char* str);
   // GUI thread: copies the latest complete text into buf (size bytes, terminated).
   void ReadTextForEditor(char* buf, int size);
+  // The writer's side (audio thread, or any thread once the writer is done): the text last given.
+  const char* LastTextFromPlug() const { return mLastWritten; }
   void ClearTextFromPlug() { SetTextFromPlug(""); }
 
   bool Draw(IGraphics* pGraphics) override;
