@@ -1,6 +1,7 @@
 // The editor: 616 x 320 pixels, two panels in one window (one background frame per mode), 53
 // controls in attach order.
 #include <cstdio>
+#include <memory>
 
 #include "IBitmapControlClick.h"
 #include "IMyPopupMenu.h"
@@ -57,8 +58,10 @@ namespace
 
 void Tolvane::BuildEditor()
 {
-  IGraphics* gui = MakeGraphics(this, PluginIdentity::editorWidth, PluginIdentity::editorHeight,
-                                PluginIdentity::editorFps);
+  // Owned here until AttachGraphics takes it: anything below may throw std::bad_alloc.
+  std::unique_ptr<IGraphics> editor(
+    MakeGraphics(this, PluginIdentity::editorWidth, PluginIdentity::editorHeight, PluginIdentity::editorFps));
+  IGraphics* gui = editor.get();
 
   IText valueStyle(12, &kTextColor, kFont, IText::kStyleNormal, IText::kAlignCenter);
   IText readoutStyle(18, &kTextColor, kFont, IText::kStyleBold, IText::kAlignFar);
@@ -139,7 +142,7 @@ void Tolvane::BuildEditor()
   }
 
   // The selectors and the "RMS Window" box now show the defaults.
-  AttachGraphics(gui);
+  AttachGraphics(editor.release());
 
   MakeDefaultPreset("Default", 1);
   MakePresets();

@@ -47,16 +47,20 @@ void* IGraphics::GetModuleHandle()
 
 void IGraphics::AttachPanelBackground(const IColor* pColor)
 {
-  IControl* pBackground = new IPanelControl(mPlug, IRECT(0, 0, mWidth, mHeight), pColor);
-  pBackground->SetGUI(this);
-  mControls.insert(mControls.begin(), pBackground);
+  std::unique_ptr<IControl> background(new IPanelControl(mPlug, IRECT(0, 0, mWidth, mHeight), pColor));
+  background->SetGUI(this);
+  mControls.insert(mControls.begin(), background.get());
+  background.release();
 }
 
 int IGraphics::AttachControl(IControl* pControl)
 {
   if (!pControl) return -1;
-  pControl->SetGUI(this);
-  mControls.push_back(pControl);
+  // Ours from here on, also when the list cannot grow.
+  std::unique_ptr<IControl> control(pControl);
+  control->SetGUI(this);
+  mControls.push_back(control.get());
+  control.release();
   return static_cast<int>(mControls.size()) - 1;
 }
 

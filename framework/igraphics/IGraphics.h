@@ -43,7 +43,7 @@ public:
 
   // Inserts an IPanelControl of the whole editor as control 0.
   void AttachPanelBackground(const IColor* pColor);
-  // Appends the control (the editor owns it from now on); returns its index.
+  // Appends the control and owns it from now on (deletes it when appending throws); its index.
   int AttachControl(IControl* pControl);
   IControl* GetControl(int idx) const;
   int GetNControls() const { return static_cast<int>(mControls.size()); }

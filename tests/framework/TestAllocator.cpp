@@ -18,6 +18,7 @@ struct FailurePlan
 // Constant-initialised, so they are usable from the first allocation of any thread.
 thread_local FailurePlan tPlan = {false, 0, 0, 0, 0, 0};
 thread_local std::size_t tAllocations = 0;
+thread_local std::ptrdiff_t tLive = 0;
 
 // Counts the request, and answers whether the failure plan of this thread makes it fail.
 bool ShouldFail(std::size_t size)
@@ -35,7 +36,11 @@ void* Allocate(std::size_t size)
 {
   if (ShouldFail(size)) throw std::bad_alloc();
   if (size == 0) size = 1;
-  if (void* p = std::malloc(size)) return p;
+  if (void* p = std::malloc(size))
+  {
+    ++tLive;
+    return p;
+  }
   throw std::bad_alloc();
 }
 
@@ -45,14 +50,30 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
   const std::size_t a = static_cast<std::size_t>(align);
   std::size_t rounded = (size + a - 1) / a * a;
   if (rounded == 0) rounded = a;
-  if (void* p = std::aligned_alloc(a, rounded)) return p;
+  if (void* p = std::aligned_alloc(a, rounded))
+  {
+    ++tLive;
+    return p;
+  }
   throw std::bad_alloc();
+}
+
+void Free(void* p)
+{
+  if (!p) return;
+  --tLive;
+  std::free(p);
 }
 }  // namespace
 
 std::size_t tolvane_test::ThreadAllocationCount()
 {
   return tAllocations;
+}
+
+std::ptrdiff_t tolvane_test::ThreadLiveAllocationCount()
+{
+  return tLive;
 }
 
 tolvane_test::ScopedAllocationFailure::ScopedAllocationFailure(std::size_t first, std::size_t count)
@@ -91,15 +112,15 @@ void* operator new[](std::size_t size, std::align_val_t align, const std::nothro
   try { return AllocateAligned(size, align); } catch (...) { return nullptr; }
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }

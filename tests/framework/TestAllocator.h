@@ -27,6 +27,10 @@ namespace tolvane_test
 {
 // Allocations made by this thread since it started.
 std::size_t ThreadAllocationCount();
+// Blocks this thread's operator new gave minus blocks this thread's operator delete took back.
+// Code that allocates and frees on one thread leaves it as it found it, unless it leaks; for the
+// single-threaded case only (a block freed on another thread counts there).
+std::ptrdiff_t ThreadLiveAllocationCount();
 
 class ScopedAllocationCounter
 {

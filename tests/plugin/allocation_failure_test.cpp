@@ -1,12 +1,51 @@
-// Allocation failure while the host sets the plug-in up for a new rate: Reset never lets an
-// exception reach the host, and the instance meters on in both modes with whatever buffers its
-// engines kept (run under AddressSanitizer, a null or too short buffer shows up here).
+// Allocation failure while the plug-in is made: whatever fails, the constructor either completes or
+// throws std::bad_alloc, and a constructor that throws leaves nothing allocated behind. Allocation
+// failure while the host sets the plug-in up for a new rate: Reset never lets an exception reach
+// the host, and the instance meters on in both modes with whatever buffers its engines kept (run
+// under AddressSanitizer, a null or too short buffer shows up here, and a leak at exit).
+#include <new>
 #include <string>
 
 #include "TestAllocator.h"
 #include "PluginHarness.h"
 
 using tolvane_test::ScopedAllocationFailure;
+
+TEST(ConstructionTest, EachFailedAllocationLeavesNothingBehind)
+{
+  // A first instance fills whatever the process keeps once (locale, caches), so that only the
+  // instance's own blocks are counted below.
+  delete new TolvaneProbe();
+  std::size_t throws = 0;
+  for (std::size_t n = 0;; ++n)
+  {
+    const std::ptrdiff_t liveBefore = tolvane_test::ThreadLiveAllocationCount();
+    bool threw = false;
+    std::size_t failures = 0;
+    {
+      ScopedAllocationFailure fail(n, 1);
+      try
+      {
+        delete new TolvaneProbe();
+      }
+      catch (const std::bad_alloc&)
+      {
+        threw = true;
+      }
+      failures = fail.Failures();
+    }
+    const std::ptrdiff_t leaked = tolvane_test::ThreadLiveAllocationCount() - liveBefore;
+    if (failures == 0)
+    {
+      EXPECT_GT(n, 100u) << "the constructor allocates its editor, controls and images";
+      break;
+    }
+    throws += threw;
+    ASSERT_EQ(leaked, 0) << "allocation " << n << " of the constructor failed"
+                         << (threw ? " and it threw" : " and it completed") << ": blocks left behind";
+  }
+  EXPECT_GT(throws, 0u) << "some failures reach the caller as std::bad_alloc";
+}
 
 class AllocationFailureTest : public PluginTest
 {

@@ -223,4 +223,42 @@ TEST_F(FactoryTest, CreateInstanceOnlyForTheClassAndItsInterfaces) {
   EXPECT_EQ(f->release(), 0u);
 }
 
+TEST_F(FactoryTest, EachFailedAllocationOfCreateInstanceMakesNoObjectAndLeavesNothing) {
+  IPluginFactory* f = sGetFactory();
+  ASSERT_NE(f, nullptr);
+  const FIDString cid = reinterpret_cast<FIDString>(kClassId);
+  void* obj = nullptr;
+  // A first instance fills whatever the process keeps once, so that only an instance's own
+  // blocks are counted below.
+  ASSERT_EQ(f->createInstance(cid, Vst::IAudioProcessor::iid, &obj), kResultOk);
+  static_cast<FUnknown*>(obj)->release();
+  std::size_t refused = 0;
+  for (std::size_t n = 0;; ++n) {
+    const std::ptrdiff_t liveBefore = tolvane_test::ThreadLiveAllocationCount();
+    bool threw = false;
+    tresult r = kResultOk;
+    std::size_t failures = 0;
+    obj = nullptr;
+    {
+      tolvane_test::ScopedAllocationFailure fail(n, 1);
+      try {
+        r = f->createInstance(cid, Vst::IAudioProcessor::iid, &obj);
+        if (obj) static_cast<FUnknown*>(obj)->release();
+      } catch (...) {
+        threw = true;
+      }
+      failures = fail.Failures();
+    }
+    if (failures == 0) break;
+    const std::ptrdiff_t leaked = tolvane_test::ThreadLiveAllocationCount() - liveBefore;
+    const std::string what = "allocation " + std::to_string(n) + " failed";
+    ASSERT_FALSE(threw) << what << ": no exception reaches the host";
+    ASSERT_EQ(r == kResultOk, obj != nullptr) << what << ": an object exactly when the answer is ok";
+    refused += r != kResultOk;
+    ASSERT_EQ(leaked, 0) << what << ": blocks left behind";
+  }
+  EXPECT_GT(refused, 100u) << "most failures make no object";
+  EXPECT_EQ(f->release(), 0u);
+}
+
 }  // namespace
