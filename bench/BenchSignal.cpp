@@ -18,6 +18,7 @@ namespace benchsignal
       case EProgramme::kSteadyTone: return "steady_tone";
       case EProgramme::kSlowRise: return "slow_rise";
       case EProgramme::kNoise: return "noise";
+      case EProgramme::kMixedLevels: return "mixed_levels";
     }
     return "?";
   }
@@ -27,8 +28,23 @@ namespace benchsignal
   {
   }
 
+  double Hash01(uint64_t seed, uint64_t index)
+  {
+    // splitmix64 of the pair.
+    uint64_t z = seed * 0x9E3779B97F4A7C15ull + index + 0x632BE59BD9B4E019ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) / 9007199254740992.0;
+  }
+
   double Programme::LevelDbAt(double seconds) const
   {
+    if (mProgramme == EProgramme::kMixedLevels)
+    {
+      const double segment = std::floor((seconds < 0.0 ? 0.0 : seconds) / kMixedSegmentSeconds);
+      return kMixedLowDb + (kMixedHighDb - kMixedLowDb) * Hash01(0x5EED, static_cast<uint64_t>(segment));
+    }
     if (mProgramme != EProgramme::kSlowRise)
       return kSteadyDb;
     const double t = seconds < 0.0 ? 0.0 : (seconds > kRiseSeconds ? kRiseSeconds : seconds);
@@ -52,7 +68,7 @@ namespace benchsignal
       const double t = static_cast<double>(first + i) / mSampleRate;
       const double a = std::pow(10.0, LevelDbAt(t) / 20.0);
       double* frame = interleaved + static_cast<int64_t>(i) * kChannels;
-      if (mProgramme == EProgramme::kNoise)
+      if (mProgramme == EProgramme::kNoise || mProgramme == EProgramme::kMixedLevels)
       {
         for (int c = 0; c < kChannels; ++c)
           frame[c] = a * NextNoise();

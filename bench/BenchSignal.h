@@ -13,7 +13,8 @@ namespace benchsignal
   {
     kSteadyTone,  // 1 kHz at -20 dBFS on all six channels
     kSlowRise,    // 1 kHz rising from -50 to -10 dBFS over one hour, on all six channels
-    kNoise        // seeded white noise at -20 dBFS peak, independent per channel
+    kNoise,       // seeded white noise at -20 dBFS peak, independent per channel
+    kMixedLevels  // the same noise, its peak level jumping every 0.5 s to one drawn from -50 to -10 dBFS
   };
 
   const char* Name(EProgramme programme);
@@ -24,6 +25,9 @@ namespace benchsignal
     static constexpr double kRiseSeconds = 3600.0;
     static constexpr double kRiseStartDb = -50.0;
     static constexpr double kRiseEndDb = -10.0;
+    static constexpr double kMixedSegmentSeconds = 0.5;
+    static constexpr double kMixedLowDb = -50.0;
+    static constexpr double kMixedHighDb = -10.0;
 
     Programme(EProgramme programme, double sampleRate, uint64_t seed = 1);
 
@@ -42,4 +46,8 @@ namespace benchsignal
 
   // Interleaved frames of a programme, from its start.
   std::vector<double> Generate(EProgramme programme, double sampleRate, int64_t frames);
+
+  // A number in [0, 1) that depends only on (seed, index): random order that can be recreated at any
+  // index without running through the ones before it.
+  double Hash01(uint64_t seed, uint64_t index);
 }

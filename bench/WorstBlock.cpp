@@ -26,6 +26,27 @@ namespace worstblock
     // Calibration run whose window values stand for the hour's blocks and values.
     constexpr double kCalibrationSeconds = 20.0;
 
+    constexpr uint64_t kBlockSeed = 0xB10C;
+    constexpr uint64_t kValueSeed = 0x7A1E;
+
+    // 10^((L + 0.691) / 10): the mean square of loudness L.
+    double MeanSquareOf(double lufs) { return std::pow(10.0, (lufs + 0.691) / 10.0); }
+
+    // Loudness of the i-th block (or value) of a random history.
+    double RandomLufs(EHistory history, bool value, int64_t i)
+    {
+      const uint64_t seed = value ? kValueSeed : kBlockSeed;
+      const double u = benchsignal::Hash01(seed, static_cast<uint64_t>(i));
+      if (history == EHistory::kMixed)
+        return -66.0 + 52.0 * u;
+      // Half the stores at -20 LUFS put the mean near -22.8 LUFS, so the integrated loudness gates
+      // near -32.8 and the loudness range near -42.8: the other half is spread over 6 LU around it.
+      const double v = benchsignal::Hash01(seed + 1, static_cast<uint64_t>(i));
+      if (u < 0.5)
+        return -20.0;
+      return (value ? -45.8 : -35.8) + 6.0 * v;
+    }
+
     struct Recorded
     {
       std::vector<double> blocks;
@@ -61,10 +82,10 @@ namespace worstblock
     // The hour's block and value sequences. A steady tone repeats its recorded values; noise
     // repeats them with a jitter of a few parts per million, since an hour of noise never gives
     // the same value twice; the slow rise scales the steady tone's values along its level curve,
-    // so they arrive in rising order.
+    // so they arrive in rising order; the random histories draw each level afresh.
     struct History
     {
-      EProgramme programme;
+      EHistory history;
       Programme levels;        // the programme's level curve
       double recordedDb;       // level of the recorded programme
       Recorded rec;
@@ -82,17 +103,20 @@ namespace worstblock
       }
 
       // Mean square of the i-th block or value of the hour, hopSeconds apart.
-      double At(const std::vector<double>& recorded, int64_t i, double hopSeconds)
+      double At(bool value, int64_t i, double hopSeconds)
       {
-        const double m = recorded[static_cast<size_t>(i) % recorded.size()];
-        switch (programme)
+        const std::vector<double>& recorded = value ? rec.values : rec.blocks;
+        switch (history)
         {
-          case EProgramme::kSteadyTone: return m;
-          case EProgramme::kNoise: return m * Jitter();
-          case EProgramme::kSlowRise:
-            return m * std::pow(10.0, (levels.LevelDbAt(static_cast<double>(i) * hopSeconds) - recordedDb) / 10.0);
+          case EHistory::kSteadyTone: return recorded[static_cast<size_t>(i) % recorded.size()];
+          case EHistory::kNoise: return recorded[static_cast<size_t>(i) % recorded.size()] * Jitter();
+          case EHistory::kSlowRise:
+            return recorded[static_cast<size_t>(i) % recorded.size()]
+                   * std::pow(10.0, (levels.LevelDbAt(static_cast<double>(i) * hopSeconds) - recordedDb) / 10.0);
+          case EHistory::kMixed:
+          case EHistory::kGateHugging: return MeanSquareOf(RandomLufs(history, value, i));
         }
-        return m;
+        return 0.0;
       }
     };
 
@@ -140,16 +164,59 @@ namespace worstblock
       }
       return c;
     }
+
+    double Median(std::vector<double> v)
+    {
+      std::sort(v.begin(), v.end());
+      const size_t n = v.size();
+      return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    }
   }
 
-  Result Measure(EProgramme programme, double sampleRate, int repetitions)
+  const char* Name(EHistory history)
+  {
+    switch (history)
+    {
+      case EHistory::kSteadyTone: return "steady_tone";
+      case EHistory::kSlowRise: return "slow_rise";
+      case EHistory::kNoise: return "noise";
+      case EHistory::kMixed: return "mixed";
+      case EHistory::kGateHugging: return "gate_hugging";
+    }
+    return "?";
+  }
+
+  EProgramme LiveProgramme(EHistory history)
+  {
+    switch (history)
+    {
+      case EHistory::kSteadyTone: return EProgramme::kSteadyTone;
+      case EHistory::kSlowRise: return EProgramme::kSlowRise;
+      case EHistory::kNoise: return EProgramme::kNoise;
+      case EHistory::kMixed:
+      case EHistory::kGateHugging: return EProgramme::kMixedLevels;
+    }
+    return EProgramme::kNoise;
+  }
+
+  void PrefillRandom(EbuMeter& meter, EHistory history, int blocks, int values)
+  {
+    for (int i = 0; i < blocks; ++i)
+      meter.mIntegrated.AddBlock(MeanSquareOf(RandomLufs(history, false, i)));
+    for (int i = 0; i < values; ++i)
+      meter.mLoudnessRange.AddValue(MeanSquareOf(RandomLufs(history, true, i)));
+  }
+
+  Result Measure(EHistory kind, double sampleRate, int repetitions)
   {
     using Clock = std::chrono::steady_clock;
     Result result;
+    result.repetitions = repetitions;
+    const EProgramme programme = LiveProgramme(kind);
 
     const EProgramme recorded = programme == EProgramme::kSlowRise ? EProgramme::kSteadyTone : programme;
-    History history{programme, Programme(programme, sampleRate),
-                    Programme(recorded, sampleRate).LevelDbAt(0.0), Record(recorded, sampleRate)};
+    History history{kind, Programme(programme, sampleRate), Programme(recorded, sampleRate).LevelDbAt(0.0),
+                    Record(recorded, sampleRate)};
     if (history.rec.blocks.empty() || history.rec.values.empty())
     {
       result.error = "calibration run gave no blocks or values";
@@ -168,24 +235,25 @@ namespace worstblock
     const int storedBlocks = EbuMeter::kBlockCapacity - 1 - co.blocksBefore;
     const int storedValues = EbuMeter::kValueCapacity - 1 - co.valuesBefore;
     const int64_t runBlocks = co.block + 1 + kTailBlocks;
-    double blockHop = 0.0;
-    double valueHop = 0.0;
 
-    std::vector<double> best(static_cast<size_t>(runBlocks), std::numeric_limits<double>::infinity());
-    std::vector<double> buf(kBlockFrames * benchsignal::kChannels);
+    // The live frames are the same in every repetition: generate them once.
+    std::vector<double> frames(static_cast<size_t>(runBlocks) * kBlockFrames * benchsignal::kChannels);
+    Programme(programme, sampleRate).Fill(liveStart, static_cast<int>(runBlocks * kBlockFrames), frames.data());
+
+    std::vector<std::vector<double>> times(static_cast<size_t>(repetitions), std::vector<double>(static_cast<size_t>(runBlocks)));
     for (int rep = 0; rep < repetitions; ++rep)
     {
       auto meter = std::make_unique<EbuMeter>();
       meter->Init(sampleRate);
       history.jitterState = History::kJitterSeed;
-      blockHop = HopSeconds(meter->mMomentary, sampleRate);
-      valueHop = HopSeconds(meter->mShortTerm, sampleRate);
+      const double blockHop = HopSeconds(meter->mMomentary, sampleRate);
+      const double valueHop = HopSeconds(meter->mShortTerm, sampleRate);
 
       const auto fillStart = Clock::now();
       for (int i = 0; i < storedBlocks; ++i)
-        meter->mIntegrated.AddBlock(history.At(history.rec.blocks, i, blockHop));
+        meter->mIntegrated.AddBlock(history.At(false, i, blockHop));
       for (int i = 0; i < storedValues; ++i)
-        meter->mLoudnessRange.AddValue(history.At(history.rec.values, i, valueHop));
+        meter->mLoudnessRange.AddValue(history.At(true, i, valueHop));
       const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
       result.prefillSeconds = rep == 0 ? fillSeconds : std::min(result.prefillSeconds, fillSeconds);
       if (meter->mIntegrated.mCount != storedBlocks || meter->mLoudnessRange.mCount != storedValues)
@@ -194,11 +262,10 @@ namespace worstblock
         return result;
       }
 
-      Programme p(programme, sampleRate);
+      std::vector<double>& t = times[static_cast<size_t>(rep)];
+      const double* x = frames.data();
       for (int64_t b = 0; b < runBlocks; ++b)
       {
-        p.Fill(liveStart + b * kBlockFrames, kBlockFrames, buf.data());
-        const double* x = buf.data();
         const auto t0 = Clock::now();
         for (int i = 0; i < kBlockFrames; ++i, x += benchsignal::kChannels)
         {
@@ -206,8 +273,7 @@ namespace worstblock
           meter->ProcessSample(x[0], x[1], x[2], x[3], x[4], x[5], kEbu51Surround, 1);
         }
         const auto t1 = Clock::now();
-        best[static_cast<size_t>(b)] = std::min(best[static_cast<size_t>(b)],
-                                                std::chrono::duration<double, std::micro>(t1 - t0).count());
+        t[static_cast<size_t>(b)] = std::chrono::duration<double, std::micro>(t1 - t0).count();
         if (b == co.block && (meter->mIntegrated.mCount != 0 || meter->mLoudnessRange.mCount != 0))
         {
           result.error = "the coincident block did not restart both stores";
@@ -216,13 +282,26 @@ namespace worstblock
       }
     }
 
-    const auto worst = std::max_element(best.begin(), best.end());
-    result.worstUs = *worst;
-    result.worstBlock = worst - best.begin();
-    result.coincidentUs = best[static_cast<size_t>(co.block)];
-    std::vector<double> sorted = best;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    result.medianUs = sorted[sorted.size() / 2];
+    std::vector<double> medians(static_cast<size_t>(runBlocks));
+    std::vector<double> slowest(static_cast<size_t>(runBlocks));
+    std::vector<double> column(static_cast<size_t>(repetitions));
+    for (int64_t b = 0; b < runBlocks; ++b)
+    {
+      for (int rep = 0; rep < repetitions; ++rep)
+        column[static_cast<size_t>(rep)] = times[static_cast<size_t>(rep)][static_cast<size_t>(b)];
+      medians[static_cast<size_t>(b)] = Median(column);
+      slowest[static_cast<size_t>(b)] = *std::max_element(column.begin(), column.end());
+    }
+    const auto worstSlowest = std::max_element(slowest.begin(), slowest.end());
+    const auto worstMedian = std::max_element(medians.begin(), medians.end());
+    result.worstSlowestUs = *worstSlowest;
+    result.worstSlowestBlock = worstSlowest - slowest.begin();
+    result.worstMedianUs = *worstMedian;
+    result.worstMedianBlock = worstMedian - medians.begin();
+    result.worstMedianSlowestUs = slowest[static_cast<size_t>(result.worstMedianBlock)];
+    result.coincidentMedianUs = medians[static_cast<size_t>(co.block)];
+    result.coincidentSlowestUs = slowest[static_cast<size_t>(co.block)];
+    result.typicalUs = Median(medians);
     result.ok = true;
     return result;
   }

@@ -1,12 +1,16 @@
 // Engine benchmarks.
 //
 // Throughput: EbuMeter (5.1, measure 1), RmsMeter (6 channels, 300 ms) and libebur128
-// (M | S | I | LRA | TRUE_PEAK) on the same six-channel interleaved frames at 48 kHz; each
-// iteration measures 10 s of noise from a fresh state. The ratios to libebur128 (fastest
-// repetition of each) are printed at the end.
+// (M | S | I | LRA | TRUE_PEAK) on the same six-channel interleaved frames (10 s of noise) at
+// 48 kHz, each in two states: from a reset (the stores empty, as after a click on a meter) and in
+// steady state after an hour of measuring (EbuMeter's stores holding an hour of mixed blocks and
+// values; RmsMeter and libebur128 fed an hour of frames first). The summary gives the median and
+// the slowest repetition of each, and the ratios to libebur128 in the same state.
 //
-// Worst block: the slowest 64-frame block of EbuMeter with an hour of stored blocks and values,
-// for three programmes, as microseconds and as a share of the block's real-time duration.
+// Worst block: every 64-frame block of EbuMeter around the restart of both stores after an hour,
+// for five histories, timed in every repetition; the summary gives, per history, the block with
+// the largest median, its slowest repetition, the coincident block (both windows complete, both
+// stores restart) and the slowest repetition of any block, against the block's real-time duration.
 #include "BenchSignal.h"
 #include "EbuMeter.h"
 #include "MeterTypes.h"
@@ -28,14 +32,27 @@
 namespace
 {
   using benchsignal::EProgramme;
+  using worstblock::EHistory;
 
   constexpr double kSampleRate = 48000.0;
   constexpr int64_t kFramesPerIteration = 480000;  // 10 s at 48 kHz
+  constexpr int64_t kHourFrames = 3600 * 48000;
   // Host block handed to libebur128 per call.
   constexpr int64_t kHostBlock = 512;
   constexpr double kBlockRealTimeUs = worstblock::kBlockFrames * 1e6 / kSampleRate;  // 1333.3 us
-  constexpr double kWorstShareTarget = 25.0;  // per cent of the block's real-time duration
-  constexpr int kWorstRepetitions = 5;
+  constexpr double kWorstShareTarget = 10.0;  // per cent of the block's real-time duration
+  constexpr double kWorstShareAim = 5.0;
+  constexpr int kWorstRepetitions = 9;
+  // Steady state: the stores hold this much of an hour before every iteration, so that the 100
+  // blocks and 10 values an iteration adds never reach the restart (the worst-block runs time it).
+  constexpr int kSteadyBlocks = EbuMeter::kBlockCapacity - 200;
+  constexpr int kSteadyValues = EbuMeter::kValueCapacity - 20;
+
+  enum class EState
+  {
+    kFromReset,
+    kSteady
+  };
 
   const std::vector<double>& Frames()
   {
@@ -52,24 +69,48 @@ namespace
       static_cast<double>(state.iterations() * kFramesPerIteration) / kSampleRate, benchmark::Counter::kIsRate);
   }
 
-  void BM_EbuMeter(benchmark::State& state)
+  template <class Meter, class Frame> void RunFrames(Meter& meter, int64_t count, Frame frame)
   {
     const std::vector<double>& frames = Frames();
+    for (int64_t done = 0; done < count; done += kFramesPerIteration)
+    {
+      const double* x = frames.data();
+      const int64_t n = std::min(kFramesPerIteration, count - done);
+      for (int64_t i = 0; i < n; ++i, x += benchsignal::kChannels)
+        frame(meter, x);
+    }
+  }
+
+  void EbuFrame(EbuMeter& meter, const double* x)
+  {
+    meter.ProcessPeaks(x[0], x[1], x[2], x[3], x[4], x[5], kEbu51Surround);
+    meter.ProcessSample(x[0], x[1], x[2], x[3], x[4], x[5], kEbu51Surround, 1);
+  }
+
+  void BM_EbuMeter(benchmark::State& state, EState mode)
+  {
     auto meter = std::make_unique<EbuMeter>();
     meter->Init(kSampleRate);
+    if (mode == EState::kSteady)
+      RunFrames(*meter, 4 * 48000, EbuFrame);  // both windows full, as after an hour
     for (auto _ : state)
     {
       state.PauseTiming();
-      meter->ResetMeter();
-      state.ResumeTiming();
-      const double* x = frames.data();
-      for (int64_t i = 0; i < kFramesPerIteration; ++i, x += benchsignal::kChannels)
+      if (mode == EState::kFromReset)
       {
-        meter->ProcessPeaks(x[0], x[1], x[2], x[3], x[4], x[5], kEbu51Surround);
-        meter->ProcessSample(x[0], x[1], x[2], x[3], x[4], x[5], kEbu51Surround, 1);
+        meter->ResetMeter();
       }
+      else
+      {
+        meter->mIntegrated.Reset();
+        meter->mLoudnessRange.Reset();
+        worstblock::PrefillRandom(*meter, EHistory::kMixed, kSteadyBlocks, kSteadyValues);
+      }
+      state.ResumeTiming();
+      RunFrames(*meter, kFramesPerIteration, EbuFrame);
       benchmark::DoNotOptimize(meter->GetTPMax());
       benchmark::DoNotOptimize(meter->mIntegrated.mIntegratedLoudness);
+      benchmark::DoNotOptimize(meter->mLoudnessRange.mRange);
     }
     SetFrameRate(state);
   }
@@ -78,6 +119,11 @@ namespace
   struct RmsMeterOwner
   {
     RmsMeter* meter = new RmsMeter();
+    RmsMeterOwner()
+    {
+      meter->Init(10.0, 3000.0, 0.75, kSampleRate);
+      meter->SetWindowMs(300.0);
+    }
     ~RmsMeterOwner()
     {
       delete[] meter->mRing;
@@ -85,93 +131,164 @@ namespace
     }
   };
 
-  void BM_RmsMeter(benchmark::State& state)
+  void RmsFrame(RmsMeter& meter, const double* x)
   {
-    const std::vector<double>& frames = Frames();
-    RmsMeterOwner owner;
-    RmsMeter* meter = owner.meter;
-    meter->Init(10.0, 3000.0, 0.75, kSampleRate);
-    meter->SetWindowMs(300.0);
+    meter.ProcessPeaks(x[0], x[1], x[2], x[3], x[4], x[5], kRms6Channel);
+    meter.ProcessSample(x[0], x[1], x[2], x[3], x[4], x[5], kRms6Channel);
+  }
+
+  void BM_RmsMeter(benchmark::State& state, EState mode)
+  {
+    // The steady meter measures on from one repetition to the next, an hour in from the first.
+    static RmsMeterOwner steady;
+    static bool steadyFilled = false;
+    RmsMeterOwner fresh;
+    RmsMeter* meter = mode == EState::kSteady ? steady.meter : fresh.meter;
+    if (mode == EState::kSteady && !steadyFilled)
+    {
+      RunFrames(*meter, kHourFrames, RmsFrame);
+      steadyFilled = true;
+    }
     for (auto _ : state)
     {
-      state.PauseTiming();
-      meter->ResetMeter();
-      state.ResumeTiming();
-      const double* x = frames.data();
-      for (int64_t i = 0; i < kFramesPerIteration; ++i, x += benchsignal::kChannels)
+      if (mode == EState::kFromReset)
       {
-        meter->ProcessPeaks(x[0], x[1], x[2], x[3], x[4], x[5], kRms6Channel);
-        meter->ProcessSample(x[0], x[1], x[2], x[3], x[4], x[5], kRms6Channel);
+        state.PauseTiming();
+        meter->ResetMeter();
+        state.ResumeTiming();
       }
+      RunFrames(*meter, kFramesPerIteration, RmsFrame);
       benchmark::DoNotOptimize(meter->GetTPMax());
       benchmark::DoNotOptimize(meter->mMaxMeanSquare);
     }
     SetFrameRate(state);
   }
 
-  void BM_Libebur128(benchmark::State& state)
+  constexpr int kLibMode = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
+
+  void AddToLib(ebur128_state* st, int64_t count)
   {
     const std::vector<double>& frames = Frames();
-    const int mode = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
-    for (auto _ : state)
+    for (int64_t done = 0; done < count; done += kFramesPerIteration)
     {
-      state.PauseTiming();
-      ebur128_state* st = ebur128_init(benchsignal::kChannels, static_cast<unsigned long>(kSampleRate), mode);
-      if (st == nullptr)
+      const int64_t n = std::min(kFramesPerIteration, count - done);
+      for (int64_t i = 0; i < n; i += kHostBlock)
+        ebur128_add_frames_double(st, frames.data() + i * benchsignal::kChannels,
+                                  static_cast<size_t>(std::min(kHostBlock, n - i)));
+    }
+  }
+
+  // libebur128 keeps every block and value in its own store (it gates only when asked for a
+  // readout), so its steady state is an hour of frames fed to it first.
+  struct LibState
+  {
+    ebur128_state* st = nullptr;
+    ~LibState()
+    {
+      if (st != nullptr)
+        ebur128_destroy(&st);
+    }
+  };
+
+  void BM_Libebur128(benchmark::State& state, EState mode)
+  {
+    static LibState steady;
+    if (mode == EState::kSteady && steady.st == nullptr)
+    {
+      steady.st = ebur128_init(benchsignal::kChannels, static_cast<unsigned long>(kSampleRate), kLibMode);
+      if (steady.st == nullptr)
       {
         state.SkipWithError("ebur128_init failed");
-        break;
+        return;
       }
-      state.ResumeTiming();
-      for (int64_t i = 0; i < kFramesPerIteration; i += kHostBlock)
-        ebur128_add_frames_double(st, frames.data() + i * benchsignal::kChannels,
-                                  static_cast<size_t>(std::min(kHostBlock, kFramesPerIteration - i)));
+      AddToLib(steady.st, kHourFrames);
+    }
+    for (auto _ : state)
+    {
+      ebur128_state* st = steady.st;
+      if (mode == EState::kFromReset)
+      {
+        state.PauseTiming();
+        st = ebur128_init(benchsignal::kChannels, static_cast<unsigned long>(kSampleRate), kLibMode);
+        if (st == nullptr)
+        {
+          state.SkipWithError("ebur128_init failed");
+          break;
+        }
+        state.ResumeTiming();
+      }
+      AddToLib(st, kFramesPerIteration);
       state.PauseTiming();
       double tp = 0.0;
       ebur128_true_peak(st, 0, &tp);
       benchmark::DoNotOptimize(tp);
-      ebur128_destroy(&st);
+      if (mode == EState::kFromReset)
+        ebur128_destroy(&st);
       state.ResumeTiming();
     }
     SetFrameRate(state);
   }
 
-  void BM_EbuMeterWorstBlock(benchmark::State& state, EProgramme programme)
+  void BM_EbuMeterWorstBlock(benchmark::State& state, EHistory history)
   {
     for (auto _ : state)
     {
-      const worstblock::Result r = worstblock::Measure(programme, kSampleRate, kWorstRepetitions);
+      const worstblock::Result r = worstblock::Measure(history, kSampleRate, kWorstRepetitions);
       if (!r.ok)
       {
         state.SkipWithError(r.error);
         break;
       }
-      state.SetIterationTime(r.worstUs * 1e-6);
-      state.counters["worst_us"] = r.worstUs;
-      state.counters["worst_pct"] = 100.0 * r.worstUs / kBlockRealTimeUs;
-      state.counters["coincident_us"] = r.coincidentUs;
-      state.counters["median_us"] = r.medianUs;
+      state.SetIterationTime(r.worstMedianUs * 1e-6);
+      state.counters["worst_median_us"] = r.worstMedianUs;
+      state.counters["worst_slowest_us"] = r.worstSlowestUs;
+      state.counters["worst_median_slowest_us"] = r.worstMedianSlowestUs;
+      state.counters["coincident_median_us"] = r.coincidentMedianUs;
+      state.counters["coincident_slowest_us"] = r.coincidentSlowestUs;
+      state.counters["typical_us"] = r.typicalUs;
       state.counters["prefill_s"] = r.prefillSeconds;
-      state.SetLabel("worst block " + std::to_string(r.worstBlock) + ", coincident block "
-                     + std::to_string(r.coincidentBlock));
+      state.counters["worst_median_block"] = static_cast<double>(r.worstMedianBlock);
+      state.counters["worst_slowest_block"] = static_cast<double>(r.worstSlowestBlock);
+      state.counters["coincident_block"] = static_cast<double>(r.coincidentBlock);
     }
   }
 
-  // The machine may be shared: the summary takes each meter's fastest repetition, the one least
-  // disturbed by other load.
-  constexpr int kThroughputRepetitions = 5;
-  BENCHMARK(BM_EbuMeter)->Unit(benchmark::kMillisecond)->Repetitions(kThroughputRepetitions);
-  BENCHMARK(BM_RmsMeter)->Unit(benchmark::kMillisecond)->Repetitions(kThroughputRepetitions);
-  BENCHMARK(BM_Libebur128)->Unit(benchmark::kMillisecond)->Repetitions(kThroughputRepetitions);
-  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, steady_tone, EProgramme::kSteadyTone)
+  // The machine may be shared: every figure is given as the median and the slowest repetition.
+  constexpr int kThroughputRepetitions = 7;
+  constexpr int kThroughputIterations = 3;
+  BENCHMARK_CAPTURE(BM_EbuMeter, reset, EState::kFromReset)
+    ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  BENCHMARK_CAPTURE(BM_EbuMeter, steady, EState::kSteady)
+    ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  BENCHMARK_CAPTURE(BM_RmsMeter, reset, EState::kFromReset)
+    ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  BENCHMARK_CAPTURE(BM_RmsMeter, steady, EState::kSteady)
+    ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  BENCHMARK_CAPTURE(BM_Libebur128, reset, EState::kFromReset)
+    ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  BENCHMARK_CAPTURE(BM_Libebur128, steady, EState::kSteady)
+    ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, steady_tone, EHistory::kSteadyTone)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, slow_rise, EProgramme::kSlowRise)
+  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, slow_rise, EHistory::kSlowRise)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, noise, EProgramme::kNoise)
+  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, noise, EHistory::kNoise)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, mixed, EHistory::kMixed)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+  BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, gate_hugging, EHistory::kGateHugging)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-  // Console output as usual, then a summary: the throughput ratios to libebur128 and each
-  // programme's worst block against the target.
+  double MedianOf(std::vector<double> v)
+  {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  }
+
+  // Console output as usual, then a summary: the throughput of each meter and state (median and
+  // slowest repetition, ratio to libebur128 in the same state) and each history's worst blocks
+  // against the target.
   class SummaryReporter : public benchmark::ConsoleReporter
   {
   public:
@@ -184,15 +301,17 @@ namespace
       {
         if (run.run_type != Run::RT_Iteration || run.error_occurred)
           continue;
-        const std::string name = run.run_name.function_name;
+        const std::string name = run.run_name.function_name.substr(0, run.run_name.function_name.find('/'));
+        const std::string arg = ArgumentOf(run.run_name.str());
         const auto rate = run.counters.find("items_per_second");
         if (rate != run.counters.end())
-          mFramesPerSecond[name] = std::max(mFramesPerSecond[name], rate->second.value);
-        const auto worst = run.counters.find("worst_us");
-        const auto coincident = run.counters.find("coincident_us");
-        const auto median = run.counters.find("median_us");
-        if (worst != run.counters.end() && coincident != run.counters.end() && median != run.counters.end())
-          mWorst[ProgrammeOf(name)] = {worst->second.value, coincident->second.value, median->second.value};
+          mFramesPerSecond[arg][name].push_back(rate->second.value);
+        if (run.counters.count("worst_median_us") != 0)
+        {
+          std::map<std::string, double>& w = mWorst[arg];
+          for (const auto& [key, counter] : run.counters)
+            w[key] = counter.value;
+        }
       }
     }
 
@@ -200,31 +319,55 @@ namespace
     {
       ConsoleReporter::Finalize();
       std::FILE* out = stdout;
-      const auto lib = mFramesPerSecond.find("BM_Libebur128");
-      if (lib != mFramesPerSecond.end() && lib->second > 0.0)
+      std::fprintf(out, "\nThroughput, 6 channels at 48 kHz (frames/s over the repetitions; ratio of medians "
+                        "to libebur128 in the same state):\n");
+      for (const char* state : {"reset", "steady"})
       {
-        std::fprintf(out, "\nThroughput, 6 channels at 48 kHz, fastest repetition (frames/s; ratio to libebur128):\n");
-        for (const auto& [name, fps] : mFramesPerSecond)
-          std::fprintf(out, "  %-16s %14.0f  %6.2fx\n", name.c_str(), fps, fps / lib->second);
+        const auto byMeter = mFramesPerSecond.find(state);
+        if (byMeter == mFramesPerSecond.end())
+          continue;
+        const auto lib = byMeter->second.find("BM_Libebur128");
+        const double libMedian = lib != byMeter->second.end() ? MedianOf(lib->second) : 0.0;
+        for (const auto& [name, fps] : byMeter->second)
+        {
+          const double median = MedianOf(fps);
+          const double slowest = *std::min_element(fps.begin(), fps.end());
+          std::fprintf(out, "  %-6s %-14s median %12.0f  slowest %12.0f", state, name.c_str(), median, slowest);
+          if (libMedian > 0.0)
+            std::fprintf(out, "  %6.2fx (slowest %5.2fx)", median / libMedian, slowest / libMedian);
+          std::fprintf(out, "\n");
+        }
       }
       if (!mWorst.empty())
       {
-        std::fprintf(out, "\nWorst 64-frame block of EbuMeter, 5.1, with 35999 blocks and 3599 values stored "
-                          "(real time %.1f us, target %.0f %%):\n", kBlockRealTimeUs, kWorstShareTarget);
+        std::fprintf(out, "\nWorst 64-frame blocks of EbuMeter, 5.1, around the restart of both stores after an hour "
+                          "(%d repetitions; real time %.1f us, target %.0f %%, aim %.0f %%):\n",
+                     kWorstRepetitions, kBlockRealTimeUs, kWorstShareTarget, kWorstShareAim);
         for (const auto& [name, w] : mWorst)
         {
-          const double share = 100.0 * w.worstUs / kBlockRealTimeUs;
-          std::fprintf(out, "  %-12s worst %8.1f us = %6.2f %% %-12s (coincident block %.1f us, median %.2f us)\n",
-                       name.c_str(), w.worstUs, share, share <= kWorstShareTarget ? "ok" : "ABOVE TARGET",
-                       w.coincidentUs, w.medianUs);
+          const double share = 100.0 * w.at("coincident_slowest_us") / kBlockRealTimeUs;
+          const double anyShare = 100.0 * w.at("worst_slowest_us") / kBlockRealTimeUs;
+          std::fprintf(out,
+                       "  %-12s coincident block %6.0f: median %7.1f us, slowest %7.1f us = %5.2f %% %s\n"
+                       "  %-12s largest median   %6.0f: median %7.1f us, slowest %7.1f us; slowest of any block %6.0f: %7.1f us = %5.2f %% %s;"
+                       " typical %.2f us; prefill %.2f s\n",
+                       name.c_str(), w.at("coincident_block"), w.at("coincident_median_us"),
+                       w.at("coincident_slowest_us"), share, Verdict(share), "", w.at("worst_median_block"),
+                       w.at("worst_median_us"), w.at("worst_median_slowest_us"), w.at("worst_slowest_block"), w.at("worst_slowest_us"), anyShare,
+                       Verdict(anyShare), w.at("typical_us"), w.at("prefill_s"));
         }
       }
       std::fflush(out);
     }
 
   private:
+    static const char* Verdict(double share)
+    {
+      return share <= kWorstShareAim ? "(within aim)" : share <= kWorstShareTarget ? "(within target)" : "(ABOVE TARGET)";
+    }
+
     // "BM_EbuMeterWorstBlock/noise/iterations:1/manual_time" -> "noise".
-    static std::string ProgrammeOf(const std::string& name)
+    static std::string ArgumentOf(const std::string& name)
     {
       const size_t first = name.find('/');
       if (first == std::string::npos)
@@ -233,14 +376,10 @@ namespace
       return name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     }
 
-    std::map<std::string, double> mFramesPerSecond;
-    struct Worst
-    {
-      double worstUs;
-      double coincidentUs;
-      double medianUs;
-    };
-    std::map<std::string, Worst> mWorst;
+    // state ("reset", "steady") -> meter -> frames per second of each repetition.
+    std::map<std::string, std::map<std::string, std::vector<double>>> mFramesPerSecond;
+    // history -> counters of its worst-block run.
+    std::map<std::string, std::map<std::string, double>> mWorst;
   };
 }
 

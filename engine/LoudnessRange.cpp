@@ -1,5 +1,6 @@
 #include "LoudnessRange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -13,6 +14,8 @@ LoudnessRange::~LoudnessRange()
   delete[] mBegStack;
   delete[] mEndStack;
   delete[] mValueLoudness;
+  delete[] mSorted;
+  delete[] mSortedLoudness;
 }
 
 void LoudnessRange::Init(int capacity)
@@ -26,18 +29,24 @@ void LoudnessRange::Init(int capacity)
   double* values = new (std::nothrow) double[size];
   double* work = new (std::nothrow) double[size];
   double* valueLoudness = new (std::nothrow) double[size];
+  double* sorted = new (std::nothrow) double[size];
+  double* sortedLoudness = new (std::nothrow) double[size];
   int* begStack = new (std::nothrow) int[kStackLevels];
   int* endStack = new (std::nothrow) int[kStackLevels];
-  if (values && work && valueLoudness && begStack && endStack)
+  if (values && work && valueLoudness && sorted && sortedLoudness && begStack && endStack)
   {
     delete[] mValues;
     delete[] mWork;
     delete[] mValueLoudness;
+    delete[] mSorted;
+    delete[] mSortedLoudness;
     delete[] mBegStack;
     delete[] mEndStack;
     mValues = values;
     mWork = work;
     mValueLoudness = valueLoudness;
+    mSorted = sorted;
+    mSortedLoudness = sortedLoudness;
     mBegStack = begStack;
     mEndStack = endStack;
     mCapacity = n;
@@ -47,6 +56,8 @@ void LoudnessRange::Init(int capacity)
     delete[] values;
     delete[] work;
     delete[] valueLoudness;
+    delete[] sorted;
+    delete[] sortedLoudness;
     delete[] begStack;
     delete[] endStack;
   }
@@ -58,6 +69,7 @@ void LoudnessRange::Init(int capacity)
   mRange = 0.0;
   mTotal = 0.0;
   mCount = 0;
+  mDisorder = 0;
 }
 
 void LoudnessRange::Reset()
@@ -65,6 +77,7 @@ void LoudnessRange::Reset()
   mCount = 0;
   mRange = 0.0;
   mTotal = 0.0;
+  mDisorder = 0;
 }
 
 void LoudnessRange::AddValue(double meanSquare)
@@ -77,23 +90,38 @@ void LoudnessRange::AddValue(double meanSquare)
   if (!(loudness >= mAbsoluteGate))
     return;
 
+  const int index = mCount;
   mTotal += meanSquare;
-  mValues[mCount] = meanSquare;
-  mValueLoudness[mCount] = loudness;
+  mValues[index] = meanSquare;
+  mValueLoudness[index] = loudness;
   mCount += 1;
   mUngatedLoudness = level::MeanSquareToLufs(mTotal / mCount);
+  Insert(index, meanSquare, loudness);
 
-  // Copy and gate in one pass on the cached loudness: mWork[0, g) then holds what copying all values
-  // and running GateValues would leave there. The entries behind g are not read.
   mGateLoudness = mUngatedLoudness + mRelativeGate;
   int g = 0;
-  for (int i = 0; i < mCount; ++i)
+  if (mDisorder == 0)
   {
-    if (mValueLoudness[i] >= mGateLoudness)
-      mWork[g++] = mValues[i];
+    // The loudness rises along mSorted, so the values at or above the gate are its tail, already
+    // in the order the sort would give them (stored values are positive or +inf: values that
+    // compare equal have the same bits).
+    const double* first = std::lower_bound(mSortedLoudness, mSortedLoudness + mCount, mGateLoudness);
+    const int from = static_cast<int>(first - mSortedLoudness);
+    g = mCount - from;
+    std::copy(mSorted + from, mSorted + mCount, mWork);
+  }
+  else
+  {
+    // Copy and gate in one pass on the cached loudness: mWork[0, g) then holds what copying all
+    // values and running GateValues would leave there. The entries behind g are not read.
+    for (int i = 0; i < mCount; ++i)
+    {
+      if (mValueLoudness[i] >= mGateLoudness)
+        mWork[g++] = mValues[i];
+    }
+    SortValues(mWork, g, mBegStack, mEndStack);
   }
   mGatedCount = g;
-  SortValues(mWork, g, mBegStack, mEndStack);
 
   // The loudest stored value is at least as loud as the mean, so g >= 1, unless the sum of finite
   // values overflowed to infinity (a gate of +inf passes no finite value): then the range stays.
@@ -111,7 +139,23 @@ void LoudnessRange::AddValue(double meanSquare)
   {
     mTotal = 0.0;
     mCount = 0;
+    mDisorder = 0;
   }
+}
+
+void LoudnessRange::Insert(int count, double value, double loudness)
+{
+  const int at = static_cast<int>(std::upper_bound(mSorted, mSorted + count, value) - mSorted);
+  if (at > 0 && at < count)
+    mDisorder -= mSortedLoudness[at] < mSortedLoudness[at - 1] ? 1 : 0;
+  std::copy_backward(mSorted + at, mSorted + count, mSorted + count + 1);
+  std::copy_backward(mSortedLoudness + at, mSortedLoudness + count, mSortedLoudness + count + 1);
+  mSorted[at] = value;
+  mSortedLoudness[at] = loudness;
+  if (at > 0)
+    mDisorder += loudness < mSortedLoudness[at - 1] ? 1 : 0;
+  if (at < count)
+    mDisorder += mSortedLoudness[at + 1] < loudness ? 1 : 0;
 }
 
 int LoudnessRange::GateValues(double* values, int count, double threshold)

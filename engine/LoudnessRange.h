@@ -7,8 +7,12 @@
 // every stored value it gates the stored values 20 LU below the loudness of their mean, sorts the
 // gated ones and takes the difference between the loudness at the 95th and at the 10th percentile.
 // At mCapacity stored values the accumulation starts over.
-// Each stored value's loudness is kept beside it, computed once when the value is stored, so the
-// gate on every new value compares cached values instead of taking a logarithm per value.
+// Each stored value's loudness is kept beside it, computed once when the value is stored. The
+// stored values are also kept in ascending order, each inserted where it belongs, so that the
+// gated, sorted copy is the tail of that order at and above the gate: found by a binary search on
+// the loudness and copied, with no pass over the values and no sort. This holds while the cached
+// loudness rises along the order (the logarithm never falls as its argument grows); should two
+// neighbours ever disagree, AddValue gates and sorts the copy as the plain form does.
 // Lifecycle: created with null arrays; Init (allocates) must come first; Reset clears without
 // allocating; the destructor frees. An Init whose allocation fails keeps the old arrays and
 // capacity; while there are no arrays at all (the first Init failed) mCapacity is 0 and AddValue
@@ -33,9 +37,10 @@ public:
   void Init(int capacity);
   // Clears the accumulation; capacity, gates, percentiles and arrays stay.
   void Reset();
-  // audio thread: offers one short-term value (a mean square). A stored value costs one gating pass
-  // over the stored values, an n·log n sort of the gated ones and four logarithms (the new value's
-  // loudness, the ungated mean's, and those at the low and the high percentile); nothing is allocated.
+  // audio thread: offers one short-term value (a mean square). A stored value costs two binary
+  // searches, the move of the ordered values above it, the copy of the gated ones and four
+  // logarithms (the new value's loudness, the ungated mean's, and those at the low and the high
+  // percentile); nothing is allocated.
   void AddValue(double meanSquare);
   // Moves the first count values whose loudness is at or above threshold to the front, in their
   // order, and returns how many there are; the values behind them are left as they were. This is the
@@ -71,6 +76,16 @@ public:
 
   // Loudness of mValues[i], LUFS, written when value i is stored.
   double* mValueLoudness = nullptr;
+  // The first mCount stored values in ascending order, and the loudness of each.
+  double* mSorted = nullptr;
+  double* mSortedLoudness = nullptr;
+  // Neighbours in mSorted whose loudness falls; 0 unless the logarithm were not monotonic.
+  int mDisorder = 0;
+
+private:
+  // Puts the value stored last (with its loudness) into the first count + 1 entries of mSorted,
+  // which hold the count values before it in ascending order.
+  void Insert(int count, double value, double loudness);
 };
 
 // The sort behind LoudnessRange::SortValues, written over any element type with operator< so that

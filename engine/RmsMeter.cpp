@@ -134,8 +134,9 @@ void RmsMeter::ProcessSample(double x0, double x1, double x2, double x3, double 
   const double x[6] = {x0, x1, x2, x3, x4, x5};
   const Selection sel = Select(channelConfig);
 
-  for (int k = sel.first; k < sel.end; ++k)
-    mOversamplers[k].Process(x[k]);
+  // The selected channels are contiguous, so their oversamplers run side by side as one batch.
+  if (sel.end > sel.first)
+    TruePeakOversampler::ProcessBatch(mOversamplers + sel.first, x + sel.first, sel.end - sel.first);
 
   mSamplePeak = 0.0;
   for (int k = sel.first; k < sel.end; ++k)
