@@ -250,3 +250,77 @@ TEST(IntegratedLoudnessReset, ClearsOnlyTheStoredBlocks)
     ASSERT_TRUE(SameValue(used.mIntegratedLoudness, fresh.mIntegratedLoudness)) << "block " << i;
   }
 }
+
+// The running gated sum with its checkpoints against the plain transcription through the restart
+// at the real capacity, on histories whose levels lie on both sides of the relative gate in random
+// order: the gate moves past stored blocks near the start, the middle and the end of the buffer,
+// so every route (extension, a sum again from a checkpoint, from the first block) is taken. At
+// some blocks the value is also checked against GatedMean as written, a logarithm per block.
+TEST(IntegratedLoudnessEquivalence, RestartsAtRealCapacity)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double exactly70 = MeanSquareAtOrAbove(-70.0);
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> uni(0.0, 1.0);
+
+  struct Case
+  {
+    const char* name;
+    int kind;
+  };
+  // Uniform levels with drops and special values; half at -20 LUFS and half spread around where
+  // the gate settles (about -32.8 LUFS), so that the gate crosses some block on nearly every block.
+  const Case cases[] = {{"uniform levels with special values", 0}, {"levels around the gate", 1}};
+  const int capacity = 36000;
+  const int blocks = capacity + 6000;
+  for (const Case& c : cases)
+  {
+    IntegratedLoudness fast;
+    reference::PlainIntegrated plain;
+    fast.Init(capacity);
+    plain.Init(capacity);
+    plain.logOnce = true;
+    int restarts = 0;
+    for (int i = 0; i < blocks; ++i)
+    {
+      double m;
+      if (c.kind == 0)
+      {
+        const double r = uni(rng);
+        // An infinite block sends the mean and the gate to +inf for the rest of its accumulation:
+        // one, late before the restart.
+        m = i == 35000 ? inf : r < 0.004 ? nan : r < 0.01 ? exactly70 : r < 0.03 ? 1e-9
+                                                                   : MeanSquareOf(-75.0 + 70.0 * uni(rng));
+      }
+      else
+      {
+        m = uni(rng) < 0.5 ? MeanSquareOf(-20.0) : MeanSquareOf(-35.8 + 6.0 * uni(rng));
+      }
+      const int before = fast.mCount;
+      fast.AddBlock(m);
+      plain.AddBlock(m);
+      const std::string where = std::string(c.name) + ", block " + std::to_string(i);
+      ASSERT_EQ(fast.mCount, plain.count) << where;
+      ASSERT_TRUE(SameValue(fast.mTotal, plain.total)) << where;
+      ASSERT_TRUE(SameValue(fast.mUngatedLoudness, plain.ungated)) << where;
+      ASSERT_TRUE(SameValue(fast.mIntegratedLoudness, plain.integrated)) << where;
+      if (before == capacity - 1 && fast.mCount == 0)
+      {
+        ++restarts;
+        // The value over all 36000 blocks, as GatedMean computes it with a logarithm per block.
+        const double threshold = plain.ungated + -10.0;
+        EXPECT_TRUE(SameValue(fast.mIntegratedLoudness, reference::GatedMean(plain.blocks.data(), capacity, threshold)))
+          << where << ": the value at the restart";
+      }
+      else if (fast.mCount > 0 && fast.mCount % 9000 == 0)
+      {
+        EXPECT_TRUE(SameValue(fast.mIntegratedLoudness,
+                              reference::GatedMean(plain.blocks.data(), plain.count, plain.ungated + -10.0)))
+          << where << ": against GatedMean as written";
+      }
+    }
+    EXPECT_EQ(restarts, 1) << c.name << ": the run passes the restart at 36000 stored blocks";
+    EXPECT_GT(fast.mCount, 1000) << c.name << ": and goes on into the next accumulation";
+  }
+}

@@ -387,3 +387,83 @@ TEST(LoudnessRangeEquivalence, BitIdenticalToPlainTranscription)
     }
   }
 }
+
+// The ordered store against copy, gate and sort through the restart at the real capacity, for
+// every order (the transcription sorts with the standard library here, since its own quicksort
+// is quadratic on ordered data: every correct sort leaves the same array). The values are spread
+// over 55 LU so that the relative gate cuts through them.
+TEST(LoudnessRangeEquivalence, RestartsAtRealCapacity)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double exactly70 = MeanSquareAtOrAbove(-70.0);
+  std::mt19937_64 rng(43);
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::uniform_real_distribution<double> uni(0.0, 1.0);
+  const int capacity = 3600;
+  const int offered = capacity + 600;
+  for (Order order : kAllOrders)
+  {
+    std::vector<double> values = MakeValues(order, offered, rng);
+    // Stretch -40..-10 LUFS to -65..-10, so that a share of every order falls below the gate.
+    for (double& v : values)
+      if (std::isfinite(v))
+        v = MeanSquareOf(-10.0 + (level::MeanSquareToLufs(v) + 10.0) * 55.0 / 30.0);
+    LoudnessRange fast;
+    reference::PlainRange plain;
+    fast.Init(capacity);
+    plain.Init(capacity);
+    plain.anySort = true;
+    int restarts = 0;
+    for (int i = 0; i < offered; ++i)
+    {
+      const int r = pick(rng);
+      const double m = r < 2 ? 1e-12 : r < 3 ? nan : r < 4 ? exactly70 : values[i];
+      const int before = fast.mCount;
+      fast.AddValue(m);
+      plain.AddValue(m);
+      const std::string where = std::string(NameOf(order)) + ", value " + std::to_string(i);
+      ASSERT_EQ(fast.mCount, plain.count) << where;
+      ASSERT_TRUE(SameValue(fast.mTotal, plain.total)) << where;
+      ASSERT_TRUE(SameValue(fast.mRange, plain.range)) << where;
+      if (plain.count > 0 || plain.gatedCount > 0)
+      {
+        ASSERT_TRUE(SameValue(fast.mGateLoudness, plain.gate)) << where;
+        ASSERT_EQ(fast.mGatedCount, plain.gatedCount) << where;
+        ASSERT_TRUE(SameValue(fast.mLowLoudness, plain.low)) << where;
+        ASSERT_TRUE(SameValue(fast.mHighLoudness, plain.high)) << where;
+        ASSERT_EQ(std::memcmp(fast.mWork, plain.work.data(), sizeof(double) * plain.gatedCount), 0)
+          << where << ": the gated, sorted copy";
+      }
+      if (before == capacity - 1 && fast.mCount == 0)
+        ++restarts;
+    }
+    EXPECT_EQ(fast.mDisorder, 0) << NameOf(order) << ": the loudness rises along the stored order";
+    EXPECT_EQ(restarts, 1) << NameOf(order) << ": the run passes the restart at 3600 stored values";
+    EXPECT_GT(fast.mCount, 100) << NameOf(order) << ": and goes on into the next accumulation";
+  }
+}
+
+// The gate-and-sort route that AddValue takes should the cached loudness ever fall along the
+// stored order, forced here on every value, against the plain transcription.
+TEST(LoudnessRangeEquivalence, GateAndSortRouteBitIdentical)
+{
+  std::mt19937_64 rng(47);
+  for (Order order : kAllOrders)
+  {
+    const std::vector<double> values = MakeValues(order, 700, rng);
+    LoudnessRange fast;
+    reference::PlainRange plain;
+    fast.Init(250);
+    plain.Init(250);
+    for (int i = 0; i < 700; ++i)
+    {
+      fast.mDisorder = 1;
+      fast.AddValue(values[i]);
+      plain.AddValue(values[i]);
+      const std::string where = std::string(NameOf(order)) + ", value " + std::to_string(i);
+      ASSERT_TRUE(SameValue(fast.mRange, plain.range)) << where;
+      ASSERT_EQ(fast.mGatedCount, plain.gatedCount) << where;
+      ASSERT_EQ(std::memcmp(fast.mWork, plain.work.data(), sizeof(double) * plain.gatedCount), 0) << where;
+    }
+  }
+}

@@ -276,3 +276,87 @@ TEST(PeakFollower, NotANumberDoesNotStickInTheMeter)
   EXPECT_EQ(f.mHold, 0.25) << "after a NaN hold the next input is taken";
   EXPECT_FALSE(std::isnan(f.mFast));
 }
+
+// The batched kernel against one plain transcription per channel, at every sample of every channel:
+// 1 to 8 channels in a batch (two rounds of the six-channel kernel from 7 on), batches that start
+// past channel 0 (as the RMS meter's "Right" does), rates of both tap families, and a batch whose
+// channels were set up for different rates. Each channel gets its own signal, with impulses at its
+// own times, so that every tap row of every phase shows in some channel's peak on its own.
+TEST(TruePeakOversampler, BatchBitIdenticalToPlainPerChannelAtEverySample)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int kMaxChannels = 8;
+  const double rates[] = {22050.0, 44100.0, 88200.0, 176400.0, 32000.0, 48000.0, 96000.0, 192000.0};
+  struct Layout
+  {
+    int first;
+    int n;
+  };
+  std::vector<Layout> layouts;
+  for (int n = 1; n <= kMaxChannels; ++n)
+  {
+    layouts.push_back({0, n});
+    if (n < kMaxChannels)
+      layouts.push_back({kMaxChannels - n, n});
+  }
+  layouts.push_back({1, 1});
+  for (double rate : rates)
+    for (const Layout& layout : layouts)
+      for (bool mixedRates : {false, true})
+      {
+        if (mixedRates && layout.n < 2)
+          continue;
+        std::mt19937_64 rng(static_cast<uint64_t>(rate) + 97 * layout.n + layout.first);
+        std::uniform_real_distribution<double> uni(-1.0, 1.0);
+        TruePeakOversampler o[kMaxChannels];
+        std::vector<reference::PlainOversampler> plain;
+        for (int k = 0; k < kMaxChannels; ++k)
+        {
+          // With mixedRates the second channel of the batch has the other family's taps.
+          const double r = mixedRates && k == layout.first + 1 ? (reference::UsesTableB(rate) ? 44100.0 : 48000.0) : rate;
+          o[k].Init(r);
+          plain.emplace_back(reference::UsesTableB(r));
+        }
+        double x[kMaxChannels] = {};
+        for (int n = 0; n < 1500; ++n)
+        {
+          if (n == 900)
+            for (int k = 0; k < kMaxChannels; ++k)
+            {
+              o[k].Reset();
+              plain[static_cast<size_t>(k)].Reset();
+            }
+          for (int k = 0; k < kMaxChannels; ++k)
+          {
+            const int phase = n - 17 * k;
+            if (n < 400)
+              x[k] = phase >= 0 && phase % 29 == 0 ? 1.0 - 0.125 * k : 0.0;  // lone impulses
+            else if (n % 211 == 3 + k)
+              x[k] = nan;
+            else
+              x[k] = uni(rng) * (k + 1) / kMaxChannels;
+          }
+          TruePeakOversampler::ProcessBatch(o + layout.first, x + layout.first, layout.n);
+          for (int k = layout.first; k < layout.first + layout.n; ++k)
+            plain[static_cast<size_t>(k)].Process(x[k]);
+          // Built only when an assertion fails.
+          const auto where = [&](int k) {
+            return "rate " + std::to_string(rate) + ", channels " + std::to_string(layout.first) + " to " +
+                   std::to_string(layout.first + layout.n - 1) + (mixedRates ? ", mixed rates" : "") + ", sample " +
+                   std::to_string(n) + ", channel " + std::to_string(k);
+          };
+          for (int k = 0; k < kMaxChannels; ++k)
+          {
+            const reference::PlainOversampler& p = plain[static_cast<size_t>(k)];
+            ASSERT_TRUE(SameValue(o[k].mCurrentPeak, p.mCurrentPeak))
+              << where(k) << ": " << o[k].mCurrentPeak << " vs " << p.mCurrentPeak;
+            ASSERT_TRUE(SameValue(o[k].mHeldPeak, p.mHeldPeak)) << where(k);
+            ASSERT_EQ(o[k].mWritePos, p.mWritePos) << where(k);
+          }
+        }
+        for (int k = 0; k < kMaxChannels; ++k)
+          for (int s = 0; s < 49; ++s)
+            ASSERT_TRUE(SameValue(o[k].mDelay[s], plain[static_cast<size_t>(k)].mDelay[s]))
+              << "rate " << rate << ", channel " << k << ", ring slot " << s;
+      }
+}

@@ -5,6 +5,7 @@
 // routes against these bit for bit.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,17 +160,41 @@ namespace reference
     return Loudness(sum / n);
   }
 
+  // GatedMean with the loudness of each value given beside it (loud[i] = Loudness(values[i])):
+  // the same comparisons and additions, without the logarithms.
+  inline double GatedMeanOfLoudness(const double* values, const double* loud, int count, double threshold)
+  {
+    double sum = 0.0, n = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+      if (loud[i] >= threshold)
+      {
+        sum += values[i];
+        n += 1.0;
+      }
+    }
+    if (n == 0.0)
+      return -144.0;
+    return Loudness(sum / n);
+  }
+
   struct PlainIntegrated
   {
     double total = 0, ungated = -141.0;
     std::vector<double> blocks;
     int capacity = 0, count = 0;
     double integrated = -141.0;
+    // With this set, each block's loudness is taken once when it is stored and the gate reads it
+    // from there: the logarithm is a pure function, so nothing else changes, and a run through the
+    // real capacity takes seconds instead of an hour of logarithms.
+    bool logOnce = false;
+    std::vector<double> loud;
 
     void Init(int cap)
     {
       capacity = cap;
       blocks.assign(cap, 0.0);
+      loud.assign(cap, 0.0);
       Reset();
     }
 
@@ -188,12 +213,14 @@ namespace reference
       {
         total += m;
         blocks[count] = m;
+        loud[count] = Loudness(m);
         count += 1;
       }
       if (count > 0)
       {
         ungated = Loudness(total / count);
-        integrated = GatedMean(blocks.data(), count, ungated + -10.0);
+        integrated = logOnce ? GatedMeanOfLoudness(blocks.data(), loud.data(), count, ungated + -10.0)
+                             : GatedMean(blocks.data(), count, ungated + -10.0);
       }
       if (count == capacity)
       {
@@ -281,6 +308,10 @@ namespace reference
     double ungated = 0, gate = 0;
     int gatedCount = 0;
     double low = 0, high = 0;
+    // With this set, the gated copy is sorted by the standard library instead of the quicksort as
+    // written: every correct sort leaves the same array (the stored values are positive or +inf,
+    // so values that compare equal have the same bits), and ordered data stays n·log n.
+    bool anySort = false;
 
     void Init(int cap)
     {
@@ -312,7 +343,10 @@ namespace reference
           work[i] = values[i];
         gate = ungated + -20.0;
         gatedCount = GateValues(work.data(), count, gate);
-        SortValues(work.data(), gatedCount, begStack, endStack);
+        if (anySort)
+          std::sort(work.begin(), work.begin() + gatedCount);
+        else
+          SortValues(work.data(), gatedCount, begStack, endStack);
         const int g = gatedCount;
         // Only a sum of finite values overflowing to infinity leaves no value at the gate; the
         // engine then keeps its range, and so does this transcription.

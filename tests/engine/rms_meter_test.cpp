@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "BitExact.h"
 #include "RmsMeter.h"
+#include "reference_peaks_rms.h"
 
 namespace
 {
@@ -346,4 +349,121 @@ TEST(RmsMeter, OddRatesAndConfigurationsStayDefined)
   m.Frames(1000, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, static_cast<ERmsChannelConfig>(7));
   EXPECT_EQ(m->GetPeakMax(), -144.0) << "an unknown configuration selects no channel";
   EXPECT_EQ(m->mFollowers[0].mHold, 0.0) << "an unknown configuration selects no channel";
+}
+
+// The engine against the plain transcription at every frame: the running sum and its clamp, the
+// hops, the integrated mean, the peaks, the batched oversamplers and the followers, through window
+// changes (applied, ignored, repeated), resets, meter modes and channel selections changed between
+// frames, at a rate of each tap family.
+TEST(RmsMeterEquivalence, BitIdenticalToPlainTranscriptionAtEveryFrame)
+{
+  using bitexact::SameValue;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Signal
+  {
+    const char* name;
+    int kind;
+  };
+  // Random levels; bursts up to 1e6 between near-silence, whose leaving powers drive the running
+  // sum below zero by rounding; special values.
+  const Signal signals[] = {{"random levels", 0}, {"bursts and silence", 1}, {"special values", 2}};
+  const double windows[] = {10.0, 25.5, 300.0, 3000.0, 5.0, 4000.0, 300.0, 123.4};
+  for (double rate : {8000.0, 48000.0})
+    for (const Signal& sig : signals)
+    {
+      std::mt19937_64 rng(71);
+      std::uniform_real_distribution<double> uni(-1.0, 1.0);
+      std::uniform_int_distribution<int> pick(0, 999);
+      OwnedMeter m(rate);
+      reference::PlainRms plain;
+      plain.Init(10.0, 3000.0, 0.75, rate);
+      int config = kRms6Channel;
+      double gain = 0.5;
+      const int frames = rate == 8000.0 ? 250000 : 120000;
+      for (int n = 0; n < frames; ++n)
+      {
+        const int event = pick(rng);
+        if (n % 9973 == 0)
+        {
+          const double ms = windows[(n / 9973) % 8];
+          m->SetWindowMs(ms);
+          plain.SetWindowMs(ms);
+        }
+        if (n % 30011 == 0)
+        {
+          m->ResetMeter();
+          plain.Reset();
+        }
+        if (n % 7919 == 0)
+        {
+          config = (n / 7919) % kNumRmsChannelConfigs;
+          const ERmsMeterMode mode = (n / 7919) % 3 == 0 ? kRmsPlus3Db : kRmsDbfs;
+          m->SetMeterMode(mode);
+          plain.SetMeterMode(mode);
+        }
+        double x[6];
+        if (sig.kind == 0)
+        {
+          if (event == 0)
+            gain = std::pow(10.0, -4.0 * std::fabs(uni(rng)));
+          for (double& v : x)
+            v = gain * uni(rng);
+        }
+        else if (sig.kind == 1)
+        {
+          const bool burst = event < 3;
+          for (double& v : x)
+            v = burst ? 1e6 * uni(rng) : (event < 500 ? 0.0 : 1e-9 * uni(rng));
+        }
+        else
+        {
+          for (double& v : x)
+          {
+            const int r = pick(rng);
+            v = r < 2 ? inf : r < 4 ? -inf : r < 6 ? kNaN : r < 8 ? 1e-310 : r < 10 ? 1e154 : uni(rng);
+          }
+        }
+        const ERmsChannelConfig c = static_cast<ERmsChannelConfig>(config);
+        m.Frame(x, c);
+        plain.ProcessPeaks(x, config);
+        plain.ProcessSample(x, config);
+
+        const std::string where = std::string(sig.name) + ", rate " + std::to_string(rate) + ", frame " +
+                                  std::to_string(n) + ", " + ConfigName(c);
+        ASSERT_TRUE(SameValue(m->mSum, plain.sum)) << where << ": running sum";
+        ASSERT_TRUE(SameValue(m->mLeaving, plain.leaving)) << where;
+        ASSERT_TRUE(SameValue(m->mMeanSquare, plain.meanSquare)) << where;
+        ASSERT_TRUE(SameValue(m->mMaxMeanSquare, plain.maxMeanSquare)) << where;
+        ASSERT_TRUE(SameValue(m->mTotal, plain.total)) << where;
+        ASSERT_TRUE(SameValue(m->mIntegratedMeanSquare, plain.integratedMeanSquare)) << where;
+        ASSERT_TRUE(SameValue(m->mSamplePeak, plain.samplePeak)) << where;
+        ASSERT_TRUE(SameValue(m->mSamplePeakMax, plain.samplePeakMax)) << where;
+        ASSERT_EQ(m->mCount, plain.count) << where;
+        ASSERT_EQ(m->mPos, plain.pos) << where;
+        ASSERT_EQ(m->mFull, plain.full) << where;
+        ASSERT_EQ(m->mSinceLast, plain.sinceLast) << where;
+        ASSERT_EQ(m->mLength, plain.length) << where;
+        for (int k = 0; k < 6; ++k)
+        {
+          ASSERT_TRUE(SameValue(m->mOversamplers[k].mCurrentPeak, plain.oversamplers[k].mCurrentPeak))
+            << where << ", oversampler " << k;
+          ASSERT_TRUE(SameValue(m->mOversamplers[k].mHeldPeak, plain.oversamplers[k].mHeldPeak))
+            << where << ", oversampler " << k;
+          ASSERT_TRUE(SameValue(m->mFollowers[k].mFast, plain.followers[k].mFast)) << where << ", follower " << k;
+          ASSERT_TRUE(SameValue(m->mFollowers[k].mHold, plain.followers[k].mHold)) << where << ", follower " << k;
+        }
+        if (n % 97 == 0)
+        {
+          ASSERT_TRUE(SameValue(m->GetML(), plain.GetML())) << where;
+          ASSERT_TRUE(SameValue(m->GetMLMax(), plain.GetMLMax())) << where;
+          ASSERT_TRUE(SameValue(m->GetIL(), plain.GetIL())) << where;
+          ASSERT_TRUE(SameValue(m->GetPeakMax(), plain.GetPeakMax())) << where;
+          ASSERT_TRUE(SameValue(m->GetTPMax(), plain.GetTPMax())) << where;
+        }
+      }
+      if (sig.kind == 1)
+      {
+        EXPECT_GT(plain.clamps, 0) << sig.name << ", rate " << rate << ": the run reaches the clamp of the running sum";
+      }
+    }
 }
