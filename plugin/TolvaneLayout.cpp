@@ -8,7 +8,11 @@
 #include "IParameterButton.h"
 #include "PluginIdentity.h"
 #include "Tolvane.h"
+#if defined(_WIN32)
+#include "win/IGraphicsWin.h"
+#else
 #include "igraphics/IGraphicsLinux.h"
+#endif
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The VST 3 module entry: GetPluginFactory with the factory and class information of the plug-in,
 // the create function, and the Linux module glue (ModuleEntry / ModuleExit). Only these three
-// functions leave the module.
+// functions leave the module. On Windows the module glue is InitDll / ExitDll, in
+// framework/win/Vst3DllEntry.cpp.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,7 +24,9 @@ namespace
   bool gFactoryInfoFilled = false;
   PClassInfo2 gClassInfo;
   bool gClassInfoFilled = false;
+#if !defined(_WIN32)
   int gModuleEntries = 0;
+#endif
 
   void OnFactoryDestroyed(vst3::Vst3Factory* pFactory)
   {
@@ -124,6 +127,7 @@ extern "C"
     return gFactory;
   }
 
+#if !defined(_WIN32)
   // Linux module glue: the host passes the library handle before it asks for the factory; the
   // editor finds the module's images through it.
   SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle)
@@ -138,4 +142,5 @@ extern "C"
     if (--gModuleEntries == 0) IGraphics::SetModuleHandle(nullptr);
     return true;
   }
+#endif
 }

@@ -14,6 +14,10 @@ target_link_libraries(tolvane_plugin_vst3 PUBLIC tolvane_vst3)
 set_target_properties(tolvane_plugin_vst3 PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 set(TOLVANE_VST3_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Tolvane.vst3 CACHE INTERNAL "The built VST 3 bundle")
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/Vst3ModuleWin.cmake)
+  return()
+endif()
 set(TOLVANE_VST3_LIBRARY ${TOLVANE_VST3_BUNDLE_DIR}/Contents/x86_64-linux/Tolvane.so CACHE INTERNAL "")
 
 add_library(tolvane_vst3_module MODULE ${CMAKE_CURRENT_LIST_DIR}/Vst3Entry.cpp)

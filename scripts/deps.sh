@@ -10,9 +10,12 @@ TOLVANE_PACKAGES=(
   libebur128-dev
   xvfb xauth
 )
-# Only the test command needs these: a real host for the end-to-end session check.
+# Only the test command needs these: a real host for the end-to-end session check; the Windows
+# builds (MinGW-w64 cross compilers, zlib for them) and Wine for both bitnesses to test them.
 TOLVANE_TEST_PACKAGES=(
   ardour
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  wine wine64 wine32:i386
 )
 
 # Installs whatever is missing (quietly, idempotent) when run as root; otherwise prints the line to run.
@@ -33,6 +36,10 @@ tolvane_install_deps() {
   fi
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
+  # 32-bit Wine comes from the i386 architecture.
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -q >/dev/null
   apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }

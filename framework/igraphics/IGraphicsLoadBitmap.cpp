@@ -1,6 +1,10 @@
 #include "igraphics/IGraphics.h"
 
+#if defined(_WIN32)
+#include "win/WinModuleResources.h"
+#else
 #include "igraphics/EmbeddedResources.h"
+#endif
 
 #if defined(TOLVANE_HAVE_LICE)
 #include "lice/lice.h"
@@ -16,7 +20,11 @@ IBitmap IGraphics::LoadIBitmap(int ID, const char* name, int nStates, bool frame
   if (it == mBitmapCache.end())
   {
     int size = 0;
+#if defined(_WIN32)
+    const unsigned char* pData = FindModuleResource(mHInstance, ID, "PNG", &size);
+#else
     const unsigned char* pData = FindEmbeddedResource(ID, &size);
+#endif
     if (!pData || size <= 0) return IBitmap(nullptr, 0, 0, nStates, framesAreHoriz);
     auto pSurface = std::make_shared<LICE_MemBitmap>();
     if (!LICE_LoadPNGFromMemory(pData, size, pSurface.get()))

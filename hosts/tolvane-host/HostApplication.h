@@ -56,7 +56,7 @@ class HostAttributeList : public Steinberg::Vst::IAttributeList {
   std::atomic<Steinberg::uint32> mRefs{1};
   std::map<std::string, Steinberg::int64> mInts;
   std::map<std::string, double> mFloats;
-  std::map<std::string, std::u16string> mStrings;
+  std::map<std::string, std::basic_string<Steinberg::char16>> mStrings;
   std::map<std::string, std::vector<char>> mBinaries;
 };
 

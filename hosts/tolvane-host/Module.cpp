@@ -1,6 +1,10 @@
 #include "Module.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <sys/stat.h>
 
 #include <cstring>
@@ -15,6 +19,44 @@ namespace {
 
 using ModuleEntryProc = bool (*)(void*);
 using ModuleExitProc = bool (*)();
+// Windows module glue: no arguments, the SDK's calling convention.
+using DllEntryProc = bool(PLUGIN_API*)();
+
+#if defined(_WIN32)
+// The bundle's folder for this host's architecture, and the module's file name suffix.
+#if defined(_WIN64)
+const char* const kBundleArch = "x86_64-win";
+#else
+const char* const kBundleArch = "x86-win";
+#endif
+const char* const kModuleSuffix = ".vst3";
+
+void* OpenLibrary(const std::string& path, std::string* why) {
+  std::wstring wide(path.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+  HMODULE m = n > 0 ? LoadLibraryW(wide.c_str()) : nullptr;
+  if (!m) *why = "Windows error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(m);
+}
+void* Symbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+#else
+const char* const kBundleArch = "x86_64-linux";
+const char* const kModuleSuffix = ".so";
+
+void* OpenLibrary(const std::string& path, std::string* why) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* text = dlerror();
+    *why = text ? text : "unknown error";
+  }
+  return library;
+}
+void* Symbol(void* library, const char* name) { return dlsym(library, name); }
+void CloseLibrary(void* library) { dlclose(library); }
+#endif
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -34,13 +76,13 @@ Vst3Module::~Vst3Module() { Unload(); }
 
 std::string Vst3Module::ResolveLibrary(const std::string& path, std::string* error) {
   std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
   if (!IsDirectory(p) && !IsFile(p)) {
     if (error) *error = "no such file or folder: " + path;
     return std::string();
   }
   if (IsFile(p)) return p;
-  const size_t slash = p.find_last_of('/');
+  const size_t slash = p.find_last_of("/\\");
   std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
   const std::string suffix = ".vst3";
   if (base.size() <= suffix.size() || base.compare(base.size() - suffix.size(), suffix.size(), suffix) != 0) {
@@ -48,7 +90,7 @@ std::string Vst3Module::ResolveLibrary(const std::string& path, std::string* err
     return std::string();
   }
   base.resize(base.size() - suffix.size());
-  const std::string so = p + "/Contents/x86_64-linux/" + base + ".so";
+  const std::string so = p + "/Contents/" + kBundleArch + "/" + base + kModuleSuffix;
   if (!IsFile(so)) {
     if (error) *error = "not a VST 3 bundle: " + so + " is missing";
     return std::string();
@@ -60,22 +102,29 @@ bool Vst3Module::Load(const std::string& path, std::string* error) {
   Unload();
   const std::string so = ResolveLibrary(path, error);
   if (so.empty()) return false;
-  mLibrary = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  mLibrary = OpenLibrary(so, &why);
   if (!mLibrary) {
-    const char* why = dlerror();
-    if (error) *error = std::string("cannot load ") + so + ": " + (why ? why : "unknown error");
+    if (error) *error = "cannot load " + so + ": " + why;
     return false;
   }
   mLibraryPath = so;
-  auto getFactory = reinterpret_cast<GetFactoryProc>(dlsym(mLibrary, "GetPluginFactory"));
+  auto getFactory = reinterpret_cast<GetFactoryProc>(Symbol(mLibrary, "GetPluginFactory"));
   if (!getFactory) {
     if (error) *error = "not a VST 3 module (no GetPluginFactory): " + so;
     Unload();
     return false;
   }
-  if (auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(mLibrary, "ModuleEntry"))) {
+  if (auto entry = reinterpret_cast<ModuleEntryProc>(Symbol(mLibrary, "ModuleEntry"))) {
     if (!entry(mLibrary)) {
       if (error) *error = "ModuleEntry failed: " + so;
+      Unload();
+      return false;
+    }
+    mEntered = true;
+  } else if (auto init = reinterpret_cast<DllEntryProc>(Symbol(mLibrary, "InitDll"))) {
+    if (!init()) {
+      if (error) *error = "InitDll failed: " + so;
       Unload();
       return false;
     }
@@ -134,9 +183,12 @@ void Vst3Module::Unload() {
   }
   if (mLibrary) {
     if (mEntered) {
-      if (auto exitProc = reinterpret_cast<ModuleExitProc>(dlsym(mLibrary, "ModuleExit"))) exitProc();
+      if (auto exitProc = reinterpret_cast<ModuleExitProc>(Symbol(mLibrary, "ModuleExit")))
+        exitProc();
+      else if (auto exitDll = reinterpret_cast<DllEntryProc>(Symbol(mLibrary, "ExitDll")))
+        exitDll();
     }
-    dlclose(mLibrary);
+    CloseLibrary(mLibrary);
   }
   mLibrary = nullptr;
   mEntered = false;

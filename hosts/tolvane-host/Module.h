@@ -1,6 +1,7 @@
 // Loads a VST 3 module as a Linux host does: resolves the bundle's shared object
 // (<name>.vst3/Contents/x86_64-linux/<name>.so), dlopens it, calls ModuleEntry with the library
-// handle and takes the factory from GetPluginFactory.
+// handle and takes the factory from GetPluginFactory. Built for Windows it loads as a Windows host
+// does: <name>.vst3/Contents/x86-win (or x86_64-win)/<name>.vst3 with LoadLibrary, then InitDll.
 //
 // Lifecycle: Load once; the factory stays valid until the module is destroyed, which releases the
 // host's factory reference, calls ModuleExit and closes the library. Objects made from the factory

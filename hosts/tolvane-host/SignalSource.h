@@ -1,4 +1,4 @@
-// Audio for tolvane-host: a WAV (or any libsndfile) file, or a generated signal, read as
+// Audio for tolvane-host: a WAV file (on Linux any file libsndfile reads), or a generated signal, read as
 // interleaved double frames; and an optional WAV sink for the processed audio.
 #pragma once
 
@@ -45,6 +45,7 @@ class SoundFileSink {
  private:
   void* mFile = nullptr;
   std::string mPath;
+  int mChannels = 0;
 };
 
 }  // namespace tolvane_host
