@@ -34,6 +34,7 @@ IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nParams, const char* channelIOStr, i
   p.mInPtrs.assign(static_cast<size_t>(NInChannels()), nullptr);
   p.mOutPtrs.assign(static_cast<size_t>(NOutChannels()), nullptr);
   p.mOutputChanges.resize(IPlugVST3Private::kMaxOutputChanges);
+  p.mInputChanges.resize(IPlugVST3Private::kMaxInputChanges);
 }
 
 IPlugVST3::~IPlugVST3()

@@ -98,7 +98,8 @@ public:
   Steinberg::uint32 PLUGIN_API getLatencySamples() override;
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
-  // audio thread: one block under the plug-in lock; no allocation, no other lock, no system call.
+  // audio thread: one block under the plug-in lock (the host's change lists are read before it is
+  // taken and written after it is released); no allocation, no other lock, no system call.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
@@ -150,13 +151,15 @@ public:
   IPlugVST3& operator=(const IPlugVST3&) = delete;
 
 private:
-  // audio thread, plug-in lock held: the block's queued changes, before it is measured.
-  void ApplyInputChanges(Steinberg::Vst::IParameterChanges* changes);
+  // audio thread, before the plug-in lock is taken: the value each of the block's queues reaches.
+  void ReadInputChanges(Steinberg::Vst::IParameterChanges* changes);
+  // audio thread, plug-in lock held: the changes read, before the block is measured.
+  void ApplyInputChanges();
   // Any thread, plug-in lock held: one value from the host; true when it changed something (a
   // repeated value, the current preset among them, changes nothing). The caller announces a
   // recalled preset (InformHostOfProgramChange).
   bool ApplyHostValue(Steinberg::Vst::ParamID id, double normalized);
-  // audio thread: the queued output changes into the host's list.
+  // audio thread, after the plug-in lock is released: the queued output changes into the host's list.
   void FlushOutputChanges(Steinberg::Vst::IParameterChanges* changes);
   // audio thread: a value for the block's output changes, at the current frame.
   void QueueOutputChange(Steinberg::Vst::ParamID id, double normalized);

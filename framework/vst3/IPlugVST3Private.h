@@ -19,9 +19,19 @@ struct IPlugVST3Private
     double mValue;
   };
 
+  // One change the host queued with the current process call: the value its queue reaches.
+  struct InputChange
+  {
+    Steinberg::Vst::ParamID mId;
+    double mValue;
+  };
+
   // Enough for one update of 13 values every 400 frames (50 ms at 8 kHz) over a block of 65536;
   // past that each parameter's last point is moved to its newest value.
   static constexpr int kMaxOutputChanges = 4096;
+  // Queues taken from one block's input changes; a host sends one per parameter, so the rest of an
+  // absurdly long list is dropped.
+  static constexpr int kMaxInputChanges = 1024;
   // Frames of each 32-bit conversion buffer when the host announces no (or an absurd) block size;
   // longer blocks are processed in pieces of the buffer's length.
   static constexpr int kDefaultConversionFrames = 1024;
@@ -42,6 +52,8 @@ struct IPlugVST3Private
   std::vector<double*> mOutPtrs;  // NOutChannels() entries
   std::vector<OutputChange> mOutputChanges;  // capacity kMaxOutputChanges, never grown in process
   int mNOutputChanges = 0;
+  std::vector<InputChange> mInputChanges;    // capacity kMaxInputChanges, never grown in process
+  int mNInputChanges = 0;
   int mChunkOffset = 0;           // first frame of the piece being processed within the host block
   int mBlockFrames = 0;
   std::atomic<std::thread::id> mProcessThread{};

@@ -201,11 +201,13 @@ bool IPlugVST3::ApplyHostValue(ParamID id, double normalized)
   return true;
 }
 
-void IPlugVST3::ApplyInputChanges(IParameterChanges* changes)
+void IPlugVST3::ReadInputChanges(IParameterChanges* changes)
 {
+  IPlugVST3Private& p = *mPriv;
+  p.mNInputChanges = 0;
   if (!changes) return;
   const int32 nQueues = changes->getParameterCount();
-  for (int32 i = 0; i < nQueues; ++i)
+  for (int32 i = 0; i < nQueues && p.mNInputChanges < IPlugVST3Private::kMaxInputChanges; ++i)
   {
     IParamValueQueue* pQueue = changes->getParameterData(i);
     if (!pQueue) continue;
@@ -215,10 +217,20 @@ void IPlugVST3::ApplyInputChanges(IParameterChanges* changes)
     ParamValue value = 0.0;
     // The block is measured with the value the host reaches within it.
     if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk) continue;
-    const ParamID id = pQueue->getParameterId();
-    // The recalled settings go to the host with this block's output changes.
-    if (ApplyHostValue(id, value) && id == kPresetParamID) InformHostOfProgramChange();
+    p.mInputChanges[static_cast<size_t>(p.mNInputChanges++)] = {pQueue->getParameterId(), value};
   }
+}
+
+void IPlugVST3::ApplyInputChanges()
+{
+  IPlugVST3Private& p = *mPriv;
+  for (int i = 0; i < p.mNInputChanges; ++i)
+  {
+    const IPlugVST3Private::InputChange& c = p.mInputChanges[static_cast<size_t>(i)];
+    // The recalled settings go to the host with this block's output changes.
+    if (ApplyHostValue(c.mId, c.mValue) && c.mId == kPresetParamID) InformHostOfProgramChange();
+  }
+  p.mNInputChanges = 0;
 }
 
 uint64 IPlugVST3::OutputSilenceFlags(const AudioBusBuffers* pIn, int nOut) const
@@ -311,35 +323,40 @@ void IPlugVST3::ProcessFrames32(ProcessData& data, const ITimeInfo* pTime)
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
-  IMutexLock lock(this);
   IPlugVST3Private& p = *mPriv;
+  // The host's lists are called with the plug-in lock released (a host's list may take a lock of
+  // its own); the input and output changes stay in this object's own buffers in between. Hosts
+  // make one process call at a time, so the buffers need no lock.
+  ReadInputChanges(data.inputParameterChanges);
   p.mProcessThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  p.mNOutputChanges = 0;
-  p.mChunkOffset = 0;
-  p.mBlockFrames = std::max(0, data.numSamples);
-  // Changes applied before the block (a preset recall among them) are reported at its first frame,
-  // not at the frame the plug-in reported last in the previous block.
-  SetOutputFrameOffset(0);
-
-  ApplyInputChanges(data.inputParameterChanges);
-
-  if (data.numSamples > 0)
   {
-    ITimeInfo time;
-    const ITimeInfo* pTime = nullptr;
-    if (data.processContext)
-    {
-      TimeFromContext(*data.processContext, &time);
-      pTime = &time;
-    }
-    if (data.symbolicSampleSize == kSample64)
-      ProcessFrames64(data, pTime);
-    else if (data.symbolicSampleSize == kSample32)
-      ProcessFrames32(data, pTime);
-  }
+    IMutexLock lock(this);
+    p.mNOutputChanges = 0;
+    p.mChunkOffset = 0;
+    p.mBlockFrames = std::max(0, data.numSamples);
+    // Changes applied before the block (a preset recall among them) are reported at its first frame,
+    // not at the frame the plug-in reported last in the previous block.
+    SetOutputFrameOffset(0);
 
+    ApplyInputChanges();
+
+    if (data.numSamples > 0)
+    {
+      ITimeInfo time;
+      const ITimeInfo* pTime = nullptr;
+      if (data.processContext)
+      {
+        TimeFromContext(*data.processContext, &time);
+        pTime = &time;
+      }
+      if (data.symbolicSampleSize == kSample64)
+        ProcessFrames64(data, pTime);
+      else if (data.symbolicSampleSize == kSample32)
+        ProcessFrames32(data, pTime);
+    }
+    p.mChunkOffset = 0;
+  }
   FlushOutputChanges(data.outputParameterChanges);
-  p.mChunkOffset = 0;
   p.mProcessThread.store(std::thread::id(), std::memory_order_relaxed);
   return kResultOk;
 }

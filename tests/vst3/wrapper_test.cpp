@@ -139,6 +139,64 @@ class ProbingStream : public tolvane_host::MemoryStream {
   LockProbe* mProbe;
 };
 
+// A host's parameter queue whose every call checks the plug-in's locks first.
+class ProbingQueue : public IParamValueQueue {
+ public:
+  ProbingQueue(LockProbe* probe, IParamValueQueue* inner) : mProbe(probe), mInner(inner) {}
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override { return mInner->queryInterface(iid, obj); }
+  uint32 PLUGIN_API addRef() override { return mInner->addRef(); }
+  uint32 PLUGIN_API release() override { return mInner->release(); }
+  ParamID PLUGIN_API getParameterId() override {
+    mProbe->Check("IParamValueQueue::getParameterId", nullptr);
+    return mInner->getParameterId();
+  }
+  int32 PLUGIN_API getPointCount() override {
+    mProbe->Check("IParamValueQueue::getPointCount", nullptr);
+    return mInner->getPointCount();
+  }
+  tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override {
+    mProbe->Check("IParamValueQueue::getPoint", nullptr);
+    return mInner->getPoint(index, offset, value);
+  }
+  tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override {
+    mProbe->Check("IParamValueQueue::addPoint", nullptr);
+    return mInner->addPoint(offset, value, index);
+  }
+
+ private:
+  LockProbe* mProbe;
+  IParamValueQueue* mInner;
+};
+
+// A block's parameter changes (in or out) whose every call, and every call of its queues, checks
+// the plug-in's locks first.
+class ProbingChanges : public tolvane_host::ParameterChanges {
+ public:
+  explicit ProbingChanges(LockProbe* probe) : mProbe(probe) {}
+  int32 PLUGIN_API getParameterCount() override {
+    mProbe->Check("IParameterChanges::getParameterCount", nullptr);
+    return ParameterChanges::getParameterCount();
+  }
+  IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
+    mProbe->Check("IParameterChanges::getParameterData", nullptr);
+    return Wrap(ParameterChanges::getParameterData(index));
+  }
+  IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
+    mProbe->Check("IParameterChanges::addParameterData", nullptr);
+    return Wrap(ParameterChanges::addParameterData(id, index));
+  }
+
+ private:
+  IParamValueQueue* Wrap(IParamValueQueue* queue) {
+    if (!queue) return nullptr;
+    mWrappers.push_back(std::make_unique<ProbingQueue>(mProbe, queue));
+    return mWrappers.back().get();
+  }
+
+  LockProbe* mProbe;
+  std::vector<std::unique_ptr<ProbingQueue>> mWrappers;
+};
+
 class WrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,7 +217,8 @@ class WrapperTest : public ::testing::Test {
   };
 
   // One 2-channel block with the host's queued changes (if any); every output point of the block.
-  std::vector<OutPoint> Process(int frames, bool use64, int maxBlock, IParameterChanges* inChanges = nullptr) {
+  std::vector<OutPoint> Process(int frames, bool use64, int maxBlock, IParameterChanges* inChanges = nullptr,
+                                tolvane_host::ParameterChanges* hostOutChanges = nullptr) {
     ProcessSetup setup = {kRealtime, use64 ? kSample64 : kSample32, maxBlock, 48000.0};
     EXPECT_EQ(mPlug->setupProcessing(setup), kResultOk);
     std::vector<float> f(static_cast<size_t>(frames), 0.5f);
@@ -174,7 +233,8 @@ class WrapperTest : public ::testing::Test {
     inBus.numChannels = outBus.numChannels = 2;
     inBus.channelBuffers64 = reinterpret_cast<Sample64**>(in);
     outBus.channelBuffers64 = reinterpret_cast<Sample64**>(out);
-    tolvane_host::ParameterChanges outChanges;
+    tolvane_host::ParameterChanges ownOutChanges;
+    tolvane_host::ParameterChanges& outChanges = hostOutChanges ? *hostOutChanges : ownOutChanges;
     ProcessData data;
     data.symbolicSampleSize = use64 ? kSample64 : kSample32;
     data.numSamples = frames;
@@ -324,6 +384,17 @@ TEST_F(WrapperTest, HostCallsComeWithNoLockOfThePlugInsHeld) {
   ProbingStream restored(&probe, saved.Data());
   EXPECT_EQ(mPlug->setState(&restored), kResultOk);
   EXPECT_GT(probe.mCalls, 8) << "the state calls wrote and read their streams";
+
+  // A block that brings changes (a preset among them) and reports changes back.
+  const int callsBeforeBlock = probe.mCalls;
+  ProbingChanges in(&probe), out(&probe);
+  in.Add(TinyPlug::kGain, 0, 0.25);
+  in.Add(IPlugVST3::kPresetParamID, 0, 0.0);
+  const std::vector<OutPoint> points = Process(64, true, 512, &in, &out);
+  EXPECT_EQ(mPlug->GetParam(TinyPlug::kMode)->Int(), 0) << "\"First\" recalled in the block";
+  EXPECT_GE(points.size(), 4u) << "the block reported the output and the recalled Gain, Mode and Preset";
+  EXPECT_GE(probe.mCalls - callsBeforeBlock, 2 + 2 * 3 + 4 * 2)
+      << "process read both queues (count, data, id, points) and added each report (data, point)";
   EXPECT_EQ(probe.mHeld, std::vector<std::string>{}) << "no host call is made under a lock of the plug-in's";
   mPlug->setComponentHandler(&mHandler);
 }
