@@ -10,16 +10,19 @@ TOLVANE_PACKAGES=(
   libebur128-dev
   xvfb xauth
 )
-# Only the test command needs these: a real host for the end-to-end session check; the Windows
-# builds (MinGW-w64 cross compilers, zlib for them) and Wine for both bitnesses to test them.
+# Only the test command needs these: a real host for the end-to-end session check; jq for checking
+# tolvane-host's JSON report; the Windows builds (MinGW-w64 cross compilers, zlib for them) and Wine
+# for both bitnesses to test them.
 TOLVANE_TEST_PACKAGES=(
   ardour
+  jq
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 wine32:i386
 )
 
-# Installs whatever is missing (quietly, idempotent) when run as root; otherwise prints the line to run.
-# With the argument "tests" the test-only packages are included.
+# Installs whatever is missing (idempotent) when run as root; otherwise prints the line to run. Names
+# the packages first, then shows apt's own progress lines, all on standard error (standard output
+# stays for the reports). With the argument "tests" the test-only packages are included.
 tolvane_install_deps() {
   local wanted=("${TOLVANE_PACKAGES[@]}")
   [ "${1:-}" = tests ] && wanted+=("${TOLVANE_TEST_PACKAGES[@]}")
@@ -34,12 +37,16 @@ tolvane_install_deps() {
     echo "  apt-get install -y ${missing[*]}" >&2
     return 1
   fi
-  echo "Installing: ${missing[*]}" >&2
+  echo "Installing ${#missing[@]} Debian package(s) with apt-get: ${missing[*]}" >&2
+  echo "(downloads can take minutes; apt's own progress follows)" >&2
   export DEBIAN_FRONTEND=noninteractive
   # 32-bit Wine comes from the i386 architecture.
   if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi
-  apt-get update -q >/dev/null
-  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  # Another apt or dpkg may hold the lock for a while: wait for it instead of failing.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  apt-get "${wait[@]}" update -q >&2 || return 1
+  apt-get "${wait[@]}" install -y -q --no-install-recommends "${missing[@]}" >&2 || return 1
+  echo "Installed: ${missing[*]}" >&2
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "Utf16.h"
@@ -407,6 +408,18 @@ bool PluginInstance::SetState(const std::vector<uint8_t>& data, std::string* err
   return true;
 }
 
+void PluginInstance::PlainRange(ParamID id, double* lo, double* hi) const {
+  const double a = PlainValue(id, 0.0), b = PlainValue(id, 1.0);
+  *lo = std::min(a, b);
+  *hi = std::max(a, b);
+}
+
+std::string NumberText(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 double PluginInstance::NormalizedValue(ParamID id) const {
   return mController ? mController->getParamNormalized(id) : 0.0;
 }
@@ -430,6 +443,19 @@ bool PluginInstance::ParseValue(const ParamEntry& p, const std::string& rawText,
   if (end != text.c_str()) {
     const std::string rest = Trim(end);
     if ((rest.empty() || Lower(rest) == Lower(p.units)) && std::isfinite(plain)) {
+      double lo = 0.0, hi = 0.0;
+      PlainRange(p.id, &lo, &hi);
+      // A little slack for the rounding of the plug-in's own mapping at the ends.
+      const double slack = 1e-9 * std::max(1.0, hi - lo);
+      if (plain < lo - slack || plain > hi + slack) {
+        if (error) {
+          const std::string unit = p.units.empty() ? "" : " " + p.units;
+          *error = "\"" + p.title + "=" + text + "\" is outside the range of \"" + p.title + "\", " +
+                   NumberText(lo) + " to " + NumberText(hi) + unit + " (the plug-in would take " +
+                   NumberText(plain < lo ? lo : hi) + unit + ")";
+        }
+        return false;
+      }
       *normalized = std::clamp(mController->plainParamToNormalized(p.id, plain), 0.0, 1.0);
       return true;
     }
@@ -447,7 +473,11 @@ bool PluginInstance::ParseValue(const ParamEntry& p, const std::string& rawText,
   Utf8ToUtf16(text, text16, 128);
   ParamValue n = 0.0;
   if (mController->getParamValueByString(p.id, text16, n) == kResultOk && std::isfinite(n)) {
-    *normalized = std::clamp(n, 0.0, 1.0);
+    if (n < 0.0 || n > 1.0) {
+      if (error) *error = "\"" + p.title + "=" + text + "\" is outside the range of \"" + p.title + "\"";
+      return false;
+    }
+    *normalized = n;
     return true;
   }
   if (error) {

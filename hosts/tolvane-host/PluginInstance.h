@@ -37,6 +37,9 @@ struct OutputPoint {
   double value;
 };
 
+// A plain value as people write it: "300", "-60", "0.5".
+std::string NumberText(double v);
+
 // The channel arrangement a host proposes for a channel count.
 Steinberg::Vst::SpeakerArrangement ArrangementForChannels(int channels);
 
@@ -85,9 +88,12 @@ class PluginInstance {
   bool SetState(const std::vector<uint8_t>& data, std::string* error);
 
   double NormalizedValue(Steinberg::Vst::ParamID id) const;
+  // The plain values at the two ends of the parameter's travel, lowest first.
+  void PlainRange(Steinberg::Vst::ParamID id, double* lo, double* hi) const;
   double PlainValue(Steinberg::Vst::ParamID id, double normalized) const;
   std::string ValueText(Steinberg::Vst::ParamID id, double normalized) const;
   // A plain value ("300", "-20 dB"), a value text ("EBU R128") or, for lists, a text of a step.
+  // A plain value outside the parameter's range is refused, with the range in error.
   bool ParseValue(const ParamEntry& p, const std::string& text, double* normalized,
                   std::string* error) const;
 

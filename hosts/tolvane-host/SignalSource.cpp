@@ -34,6 +34,11 @@ class Generator : public SignalSource {
     }
     return n;
   }
+  SourceDescription Describe() const override {
+    SourceDescription d;
+    d.generated = true;
+    return d;
+  }
 
  private:
   // xorshift32 mapped to [-1, 1).

@@ -9,6 +9,14 @@
 
 namespace tolvane_host {
 
+// What a source plays, for the report: a file's container and sample format, or the generated signal.
+struct SourceDescription {
+  bool generated = false;
+  std::string path;          // the file as given
+  std::string container;     // "WAV", "FLAC", ...
+  std::string sampleFormat;  // "24-bit integer", "32-bit float", ...
+};
+
 class SignalSource {
  public:
   virtual ~SignalSource() = default;
@@ -17,9 +25,11 @@ class SignalSource {
   virtual int64_t TotalFrames() const = 0;
   // Fills up to `frames` interleaved frames; returns how many were read (0 at the end).
   virtual int Read(double* interleaved, int frames) = 0;
+  virtual SourceDescription Describe() const = 0;
 };
 
-// Opens a sound file; null with a reason in error when it is missing or unreadable.
+// Opens a sound file; null with a reason in error when it is missing, a directory, unreadable or in
+// no format libsndfile reads.
 std::unique_ptr<SignalSource> OpenSoundFile(const std::string& path, std::string* error);
 
 struct GeneratorSettings {

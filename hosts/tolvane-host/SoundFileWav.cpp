@@ -2,9 +2,13 @@
 // Reading gives the same doubles as libsndfile's sf_readf_double: integer samples are scaled by a
 // power of two (8-bit: 1/128, 16-bit: 1/32768, 24-bit: 1/8388608, 32-bit: 1/2147483648), floats are
 // widened as they are. Written files are 32-bit float, as on Linux.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "SignalSource.h"
@@ -36,6 +40,15 @@ class WavSource : public SignalSource {
   int Channels() const override { return mChannels; }
   double SampleRate() const override { return mRate; }
   int64_t TotalFrames() const override { return mFrames; }
+  void SetPath(const std::string& path) { mPath = path; }
+  SourceDescription Describe() const override {
+    SourceDescription d;
+    d.path = mPath;
+    d.container = "WAV";
+    const int bits = 8 * mBytes;
+    d.sampleFormat = std::to_string(bits) + (mFormat == kFormatFloat ? "-bit float" : bits == 8 ? "-bit unsigned integer" : "-bit integer");
+    return d;
+  }
 
   int Read(double* out, int frames) override {
     const int64_t left = mFrames - mPos;
@@ -73,6 +86,7 @@ class WavSource : public SignalSource {
   }
 
   std::FILE* mFile;
+  std::string mPath;
   int mChannels;
   double mRate;
   int64_t mFrames;
@@ -85,9 +99,22 @@ class WavSource : public SignalSource {
 }  // namespace
 
 std::unique_ptr<SignalSource> OpenSoundFile(const std::string& path, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (error) *error = errno == ENOENT ? "no such file: " + path : "cannot open " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (error) *error = path + " is a directory, not a sound file";
+    return nullptr;
+  }
+  if (st.st_size == 0) {
+    if (error) *error = path + " is empty (0 bytes), not a sound file";
+    return nullptr;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    if (error) *error = "no such file: " + path;
+    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
     return nullptr;
   }
   auto refuse = [&](const std::string& why) -> std::unique_ptr<SignalSource> {
@@ -127,7 +154,9 @@ std::unique_ptr<SignalSource> OpenSoundFile(const std::string& path, std::string
       if (channels == 0 || rate == 0) return refuse("no channels or no sample rate");
       const int bytes = bits / 8;
       const int64_t frames = size / (int64_t(bytes) * channels);
-      return std::make_unique<WavSource>(f, channels, double(rate), frames, format, bytes);
+      auto source = std::make_unique<WavSource>(f, channels, double(rate), frames, format, bytes);
+      source->SetPath(path);
+      return source;
     } else if (std::fseek(f, long(size + (size & 1)), SEEK_CUR) != 0) {
       return refuse("truncated file");
     }

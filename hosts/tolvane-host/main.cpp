@@ -1,6 +1,6 @@
 // tolvane-host: a command-line VST 3 host. Loads a bundle, runs a sound file or a generated signal
-// through its first audio effect in blocks, and reports the parameters (and, with --every, the
-// output parameters as the plug-in publishes them).
+// through its first audio effect in blocks, and reports what was played and what the plug-in
+// published (with --every, the output parameters over time as well). It measures nothing itself.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "HostApplication.h"
+#include "MeterProfile.h"
 #include "Module.h"
 #include "Options.h"
 #include "PluginInstance.h"
+#include "Report.h"
 #include "SignalSource.h"
 
 using namespace tolvane_host;
@@ -24,9 +26,15 @@ using Steinberg::Vst::ParameterInfo;
 
 namespace {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = kExitFailure) {
   std::fprintf(stderr, "tolvane-host: %s\n", message.c_str());
-  return 1;
+  return status;
+}
+
+std::string QuotedList(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& n : items) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+  return list;
 }
 
 std::string CidText(const Steinberg::TUID cid) {
@@ -107,13 +115,33 @@ std::string IdText(ParamID id) {
   return b;
 }
 
-void PrintTable(PluginInstance& inst) {
-  std::printf("%10s  %-22s %12s  %-12s %-6s %s\n", "ID", "Name", "Value", "Text", "Unit", "Flags");
-  for (const ParamEntry& p : inst.Params()) {
-    const double n = inst.NormalizedValue(p.id);
-    std::printf("%10s  %-22s %12.6g  %-12s %-6s %s\n", IdText(p.id).c_str(), p.title.c_str(),
-                inst.PlainValue(p.id, n), inst.ValueText(p.id, n).c_str(), p.units.c_str(),
-                FlagText(p.flags).c_str());
+// "RMS | EBU R128" for a list, "10 to 3000 ms" for a continuous parameter.
+std::string RangeText(PluginInstance& inst, const ParamEntry& p) {
+  if (p.stepCount > 0 && p.stepCount < 64) {
+    std::string t;
+    for (int k = 0; k <= p.stepCount; ++k)
+      t += (k ? " | " : "") + inst.ValueText(p.id, static_cast<double>(k) / p.stepCount);
+    return t;
+  }
+  double lo = 0.0, hi = 0.0;
+  inst.PlainRange(p.id, &lo, &hi);
+  return NumberText(lo) + " to " + NumberText(hi) + (p.units.empty() ? "" : " " + p.units);
+}
+
+void PrintParameterInfo(PluginInstance& inst) {
+  std::printf("\nParameters (settings are given with --set \"NAME=VALUE\"; read-only outputs are what the plug-in publishes)\n");
+  std::printf("%10s  %-22s %-12s %-20s %s\n", "ID", "Name", "Default", "Flags", "Range or choices");
+  for (const ParamEntry& p : inst.Params())
+    std::printf("%10s  %-22s %-12s %-20s %s\n", IdText(p.id).c_str(), p.title.c_str(),
+                inst.ValueText(p.id, p.defaultNormalized).c_str(), FlagText(p.flags).c_str(), RangeText(inst, p).c_str());
+  bool any = false;
+  for (const ReadoutName& r : AllReadoutNames()) {
+    const ParamEntry* p = inst.FindParam(r.parameter);
+    if (!p || !p->IsReadOnly()) continue;
+    if (!any) std::printf("\nWhat the outputs are (the published values stop at the ends of the ranges above)\n");
+    any = true;
+    const std::string label = std::string(r.name) + " (" + r.abbrev + ")";
+    std::printf("  %-18s %-38s %s\n", r.parameter, label.c_str(), r.meaning);
   }
 }
 
@@ -135,6 +163,179 @@ void PrintOutputs(PluginInstance& inst, int64_t blockStart, double sampleRate) {
     }
     std::printf("%s\n", line.c_str());
   }
+}
+
+// Loose match of a mode name against the mode parameter's choices: "ebu" and "EBU R128" both name
+// "EBU R128".
+bool ResolveMode(PluginInstance& inst, const std::string& wanted, std::pair<ParamID, double>* change,
+                 std::string* error) {
+  const ParamEntry* p = inst.FindParam(kModeParameter);
+  if (!p || p->stepCount <= 0) {
+    *error = "--mode: the plug-in has no parameter \"" + std::string(kModeParameter) + "\" with a list of modes";
+    return false;
+  }
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::vector<std::string> choices;
+  for (int k = 0; k <= p->stepCount; ++k) choices.push_back(inst.ValueText(p->id, static_cast<double>(k) / p->stepCount));
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t k = 0; k < choices.size(); ++k) {
+      const std::string c = lower(choices[k]);
+      if (pass == 0 ? c == lower(wanted) : c.substr(0, c.find(' ')) == lower(wanted)) {
+        *change = {p->id, static_cast<double>(k) / p->stepCount};
+        return true;
+      }
+    }
+  *error = "--mode: no mode \"" + wanted + "\"; modes: " + QuotedList(choices);
+  return false;
+}
+
+std::vector<std::string> SettingNames(PluginInstance& inst) {
+  std::vector<std::string> names;
+  for (const ParamEntry& e : inst.Params())
+    if (!e.IsReadOnly()) names.push_back(e.title);
+  return names;
+}
+
+// Every change asked for on the command line, in the order applied: preset, mode, the --set values.
+// Resolved before any audio, so a mistake fails fast.
+bool ResolveChanges(PluginInstance& inst, const Options& opt, std::vector<std::pair<ParamID, double>>* changes,
+                    std::string* error) {
+  if (!opt.preset.empty()) {
+    const ParamEntry* pc = inst.ProgramChangeParam();
+    const std::vector<std::string> names = inst.ProgramNames();
+    auto it = std::find(names.begin(), names.end(), opt.preset);
+    if (!pc || it == names.end()) {
+      *error = "unknown preset \"" + opt.preset + "\"" + (names.empty() ? "; the plug-in has none" : "; presets: " + QuotedList(names));
+      return false;
+    }
+    const int index = static_cast<int>(it - names.begin());
+    changes->emplace_back(pc->id, pc->stepCount > 0 ? static_cast<double>(index) / pc->stepCount : 0.0);
+  }
+  if (!opt.mode.empty()) {
+    std::pair<ParamID, double> change;
+    if (!ResolveMode(inst, opt.mode, &change, error)) return false;
+    changes->push_back(change);
+  }
+  for (const auto& set : opt.sets) {
+    const ParamEntry* p = inst.FindParam(set.first);
+    if (!p) {
+      *error = "unknown parameter \"" + set.first + "\"; settings: " + QuotedList(SettingNames(inst));
+      return false;
+    }
+    if (p->IsReadOnly()) {
+      *error = "\"" + p->title + "\" is a read-only output: the plug-in publishes a readout there, and nothing can "
+               "set it; settings: " + QuotedList(SettingNames(inst));
+      return false;
+    }
+    double n = 0.0;
+    if (!inst.ParseValue(*p, set.second, &n, error)) return false;
+    changes->emplace_back(p->id, n);
+  }
+  return true;
+}
+
+ParamRow MakeRow(PluginInstance& inst, const ParamEntry& p) {
+  ParamRow r;
+  r.id = p.id;
+  r.title = p.title;
+  r.units = p.units;
+  r.normalized = inst.NormalizedValue(p.id);
+  r.value = inst.PlainValue(p.id, r.normalized);
+  r.text = inst.ValueText(p.id, r.normalized);
+  r.flags = FlagText(p.flags);
+  if (const ReadoutName* name = FindReadoutName(p.title)) {
+    r.abbrev = name->abbrev;
+    r.name = name->name;
+    r.canGoBelowFloor = name->canGoBelowFloor;
+  }
+  // Output values travel as 32-bit floats: an end of the range arrives within a few ulps of 0 or 1.
+  if (p.IsReadOnly()) r.bound = r.normalized <= 1e-6 ? -1 : r.normalized >= 1.0 - 1e-6 ? 1 : 0;
+  return r;
+}
+
+std::string ParamText(PluginInstance& inst, const std::string& name) {
+  const ParamEntry* p = inst.FindParam(name);
+  return p ? inst.ValueText(p->id, inst.NormalizedValue(p->id)) : std::string();
+}
+
+ChannelReport MakeChannelReport(PluginInstance& inst, const std::string& mode, int total, bool refused) {
+  ChannelReport c;
+  c.total = total;
+  c.arrangementRefused = refused;
+  const ModeChannels* m = ChannelsOfMode(mode);
+  if (!m) return c;
+  c.parameter = m->parameter;
+  c.choice = ParamText(inst, m->parameter);
+  const ChannelConfigChoice* chosen = nullptr;
+  for (const ChannelConfigChoice& k : m->choices)
+    if (c.choice == k.choice) chosen = &k;
+  if (!chosen) return c;
+  c.known = true;
+  for (int k = 0; k < total; ++k) {
+    const bool measured = k < kMeasuredChannelLimit && k < 32 && ((chosen->channels >> k) & 1u);
+    (measured ? c.measured : c.leftOut).push_back(k);
+  }
+  c.beyondLimit = total > kMeasuredChannelLimit;
+  if (c.leftOut.empty()) return c;
+  if (const ChannelConfigChoice* fit = ConfigCovering(*m, total)) c.fitChoice = fit->choice;
+  for (const ModeChannels& other : AllModeChannels()) {
+    if (&other == m) continue;
+    const ChannelConfigChoice* fit = ConfigCovering(other, total);
+    if (fit && ParamText(inst, other.parameter) != fit->choice) {
+      c.otherMode = other.mode;
+      c.otherParameter = other.parameter;
+      c.otherFitChoice = fit->choice;
+    }
+  }
+  return c;
+}
+
+Report MakeReport(PluginInstance& inst, const Vst3Module& module, const ClassEntry& cls, const Options& opt,
+                  const SignalSource& source, int64_t framesPlayed, bool refused) {
+  Report r;
+  r.plugin = cls.name;
+  r.vendor = cls.vendor.empty() ? std::string(module.FactoryInfo().vendor) : cls.vendor;
+  r.version = cls.version;
+  r.bundle = opt.bundle;
+  r.source = source.Describe();
+  r.generator = opt.generator;
+  r.sampleRate = source.SampleRate();
+  r.channels = source.Channels();
+  r.framesAnnounced = source.TotalFrames();
+  r.framesPlayed = framesPlayed;
+  r.blockSize = opt.blockSize;
+  r.use64 = opt.use64;
+  r.playing = opt.playing;
+  for (const ParamEntry& p : inst.Params()) r.all.push_back(MakeRow(inst, p));
+
+  const ParamEntry* modeParam = inst.FindParam(kModeParameter);
+  if (modeParam && modeParam->stepCount > 0 && !modeParam->IsReadOnly()) {
+    r.mode = ParamText(inst, kModeParameter);
+    const std::string prefix = ReadoutPrefixOfMode(r.mode);
+    for (int k = 0; k <= modeParam->stepCount; ++k) {
+      const std::string other = inst.ValueText(modeParam->id, static_cast<double>(k) / modeParam->stepCount);
+      if (other != r.mode && r.otherMode.empty()) r.otherMode = other;
+    }
+    const std::string otherPrefix = r.otherMode.empty() ? std::string() : ReadoutPrefixOfMode(r.otherMode);
+    for (const ParamRow& row : r.all) {
+      const ParamEntry* p = inst.FindParamById(row.id);
+      if (p->IsReadOnly() && row.title.compare(0, prefix.size(), prefix) == 0) r.readouts.push_back(row);
+      else if (p->IsReadOnly() && !otherPrefix.empty() && row.title.compare(0, otherPrefix.size(), otherPrefix) == 0)
+        r.otherReadouts.push_back(row);
+      else if (!p->IsReadOnly() && !(p->flags & (ParameterInfo::kIsBypass | ParameterInfo::kIsProgramChange)))
+        r.settings.push_back(row);
+    }
+    if (r.readouts.empty()) r.mode.clear();  // a "Type" of some other plug-in: the plain table
+  }
+  r.channelReport = MakeChannelReport(inst, r.mode, r.channels, refused);
+  const double seconds = r.sampleRate > 0 ? static_cast<double>(framesPlayed) / r.sampleRate : 0.0;
+  if (r.mode == "EBU R128" && seconds > kEbuRestartSeconds)
+    r.notes.push_back("the integrated loudness and the loudness range start over after about an hour of measured "
+                      "audio, so they cover only the last part of this file");
+  return r;
 }
 
 class Progress {
@@ -168,18 +369,22 @@ int main(int argc, char** argv) {
   Options opt;
   std::string error;
   if (!ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "tolvane-host: %s\n\n%s", error.c_str(), UsageText());
-    return 2;
+    std::fprintf(stderr, "tolvane-host: %s\n(tolvane-host --help lists the options)\n", error.c_str());
+    return kExitUsage;
   }
   if (opt.help) {
-    std::printf("%s", UsageText());
-    return 0;
+    std::printf("%s", UsageText().c_str());
+    return kExitOk;
+  }
+  if (opt.listOptions) {
+    std::printf("%s", OptionListText().c_str());
+    return kExitOk;
   }
 
   std::unique_ptr<SignalSource> source;
   if (!opt.info) {
     source = opt.inputFile.empty() ? MakeGenerator(opt.generator) : OpenSoundFile(opt.inputFile, &error);
-    if (!source) return Fail(error);
+    if (!source) return Fail(error, kExitInput);
   }
 
   Vst3Module module;
@@ -188,53 +393,29 @@ int main(int argc, char** argv) {
   if (!cls) return Fail("the module holds no class of the category \"Audio Module Class\": " + module.LibraryPath());
 
   HostApplication host;
-  int status = 0;
+  int status = kExitOk;
   {
     PluginInstance inst(&host);
     if (!inst.Create(module, *cls, &error)) return Fail(error);
     if (opt.info) {
       PrintInfo(module, *cls, inst);
-      PrintTable(inst);
-      return 0;
+      PrintParameterInfo(inst);
+      return kExitOk;
     }
 
     const int channels = source->Channels();
     const double rate = source->SampleRate();
-    if (!inst.SetChannels(channels, channels))
-      std::fprintf(stderr, "tolvane-host: warning: the plug-in refused %d in / %d out; processing anyway\n",
-                   channels, channels);
+    // A refused arrangement is processed anyway, as hosts do; the report says what was measured.
+    const bool refused = !inst.SetChannels(channels, channels);
 
     if (!opt.stateIn.empty()) {
       std::vector<uint8_t> state;
-      if (!ReadFile(opt.stateIn, &state, &error)) return Fail(error);
+      if (!ReadFile(opt.stateIn, &state, &error)) return Fail(error, kExitUsage);
       if (!inst.SetState(state, &error)) std::fprintf(stderr, "tolvane-host: warning: %s\n", error.c_str());
     }
 
-    // Resolve every change before touching the audio, so a typo fails fast.
     std::vector<std::pair<ParamID, double>> changes;
-    if (!opt.preset.empty()) {
-      const ParamEntry* pc = inst.ProgramChangeParam();
-      const std::vector<std::string> names = inst.ProgramNames();
-      auto it = std::find(names.begin(), names.end(), opt.preset);
-      if (!pc || it == names.end()) {
-        std::string list;
-        for (const std::string& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
-        return Fail("unknown preset \"" + opt.preset + "\"" + (list.empty() ? "; the plug-in has none" : "; presets: " + list));
-      }
-      const int index = static_cast<int>(it - names.begin());
-      changes.emplace_back(pc->id, pc->stepCount > 0 ? static_cast<double>(index) / pc->stepCount : 0.0);
-    }
-    for (const auto& set : opt.sets) {
-      const ParamEntry* p = inst.FindParam(set.first);
-      if (!p) {
-        std::string list;
-        for (const ParamEntry& e : inst.Params()) list += (list.empty() ? "\"" : ", \"") + e.title + "\"";
-        return Fail("unknown parameter \"" + set.first + "\"; parameters: " + list);
-      }
-      double n = 0.0;
-      if (!inst.ParseValue(*p, set.second, &n, &error)) return Fail(error);
-      changes.emplace_back(p->id, n);
-    }
+    if (!ResolveChanges(inst, opt, &changes, &error)) return Fail(error, kExitUsage);
 
     const int block = opt.blockSize;
     if (!inst.Setup(rate, block, opt.use64, &error)) return Fail(error);
@@ -242,7 +423,6 @@ int main(int argc, char** argv) {
 
     SoundFileSink sink;
     if (!opt.outputFile.empty() && !sink.Open(opt.outputFile, channels, rate, &error)) return Fail(error);
-
     std::vector<double> interleaved(static_cast<size_t>(block) * static_cast<size_t>(channels));
     std::vector<std::vector<double>> in64(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(block)));
     std::vector<std::vector<double>> out64 = in64;
@@ -297,10 +477,9 @@ int main(int argc, char** argv) {
       if (!inst.GetState(&state, &error) || !WriteFile(opt.stateOut, state, &error)) status = Fail(error);
     }
     if (!opt.quiet) {
-      std::printf("%lld frames at %.0f Hz, %d channels, blocks of %d, %d-bit, transport %s\n",
-                  static_cast<long long>(done), rate, channels, block, opt.use64 ? 64 : 32,
-                  opt.playing ? "playing" : "stopped");
-      PrintTable(inst);
+      const Report report = MakeReport(inst, module, *cls, opt, *source, done, refused);
+      const std::string text = opt.json ? ReportJson(report, opt.all) : ReportText(report, opt.all);
+      std::fwrite(text.data(), 1, text.size(), stdout);
     }
   }
   return status;

@@ -29,8 +29,9 @@ win_host() { "$WINE" "$TOLVANE_HOST_EXE" "$(winpath "$TOLVANE_BUNDLE")" "$@"; }
 have_linux() { [ -x "${TOLVANE_LINUX_HOST:-}" ] && [ -d "${TOLVANE_LINUX_BUNDLE:-}" ]; }
 linux_host() { "$TOLVANE_LINUX_HOST" "$TOLVANE_LINUX_BUNDLE" "$@"; }
 
-# The host's report without the line that names the module file (the one place the builds differ).
-report() { grep -v '^module ' | tr -d '\r'; }
+# The host's report without the lines that name the module, the bundle or the input file (the places
+# where the builds differ: Windows paths).
+report() { grep -v -e '^module ' -e '^Tolvane ' -e '^Played ' | tr -d '\r'; }
 
 same_text() {  # label, expected file, actual file
   if ! diff -u "$2" "$3" > "$work/$1.diff"; then
@@ -138,7 +139,7 @@ meter)
     [ -s "$work/$input.wav" ] || fail "the Windows host wrote no $input.wav"
     for mode in "RMS" "EBU R128"; do
       tag=$input-${mode// /}
-      win_host --input "$(winpath "$work/$input.wav")" --set "Type=$mode" --every \
+      win_host --input "$(winpath "$work/$input.wav")" --set "Type=$mode" --every --all \
         --state-out "$(winpath "$work/windows-$tag.state")" | report > "$work/windows-$tag.txt"
       if [ "$mode" = RMS ]; then
         grep -qE '^ +6  OUT:RMS ML +-?[0-9.]+ +-[0-9]+\.[0-9] ' "$work/windows-$tag.txt" ||
@@ -148,7 +149,7 @@ meter)
           { cat "$work/windows-$tag.txt" >&2; fail "$tag: expected an integrated loudness readout"; }
       fi
       if have_linux; then
-        linux_host --input "$work/$input.wav" --set "Type=$mode" --every --state-out "$work/linux-$tag.state" |
+        linux_host --input "$work/$input.wav" --set "Type=$mode" --every --all --state-out "$work/linux-$tag.state" |
           report > "$work/linux-$tag.txt"
         same_text "$tag" "$work/linux-$tag.txt" "$work/windows-$tag.txt"
         same_bytes "$tag state" "$work/linux-$tag.state" "$work/windows-$tag.state"
@@ -166,12 +167,12 @@ state-cross)
   win_host --length 0 --quiet "${settings[@]}" --state-out "$(winpath "$work/from-windows.state")" > /dev/null
   linux_host --length 0 --quiet "${settings[@]}" --state-out "$work/from-linux.state" > /dev/null
   same_bytes "saved settings" "$work/from-linux.state" "$work/from-windows.state"
-  linux_host --length 0 --state-in "$work/from-windows.state" | report > "$work/linux-reads-windows.txt"
+  linux_host --length 0 --all --state-in "$work/from-windows.state" | report > "$work/linux-reads-windows.txt"
   expect_line "$work/linux-reads-windows.txt" "EBU Channel Config"
   grep -qE '^ +0  Type +1  EBU R128' "$work/linux-reads-windows.txt" ||
     { cat "$work/linux-reads-windows.txt" >&2; fail "Linux did not read Type = EBU R128 from the Windows state"; }
   # Saved on Linux, read on Windows: the same table either way.
-  win_host --length 0 --state-in "$(winpath "$work/from-linux.state")" | report > "$work/windows-reads-linux.txt"
+  win_host --length 0 --all --state-in "$(winpath "$work/from-linux.state")" | report > "$work/windows-reads-linux.txt"
   same_text "state read back" "$work/linux-reads-windows.txt" "$work/windows-reads-linux.txt"
   ;;
 
