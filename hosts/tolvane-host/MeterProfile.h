@@ -47,6 +47,9 @@ constexpr int kMeasuredChannelLimit = 6;
 // The integrated loudness keeps 36000 blocks of 400 ms, 100 ms apart, and the loudness range 3600
 // short-term values, 1 s apart: after this much measured audio each starts over.
 constexpr double kEbuRestartSeconds = 3600.0;
+// Before its window has filled once, a loudness readout has no value (it publishes the floor).
+constexpr double kMomentaryWindowSeconds = 0.4;
+constexpr double kShortTermWindowSeconds = 3.0;
 
 // The first configuration of the mode that measures channels 0 .. min(total, limit) - 1, or null.
 const ChannelConfigChoice* ConfigCovering(const ModeChannels& mode, int totalChannels);

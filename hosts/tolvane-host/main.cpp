@@ -332,6 +332,10 @@ Report MakeReport(PluginInstance& inst, const Vst3Module& module, const ClassEnt
   }
   r.channelReport = MakeChannelReport(inst, r.mode, r.channels, refused);
   const double seconds = r.sampleRate > 0 ? static_cast<double>(framesPlayed) / r.sampleRate : 0.0;
+  if (r.mode == "EBU R128" && seconds < kShortTermWindowSeconds)
+    r.notes.push_back(seconds < kMomentaryWindowSeconds
+                          ? "shorter than the 400 ms momentary window: no loudness readout has a value"
+                          : "shorter than the 3 s short-term window: SL, SL Max and LRA have no value");
   if (r.mode == "EBU R128" && seconds > kEbuRestartSeconds)
     r.notes.push_back("the integrated loudness and the loudness range start over after about an hour of measured "
                       "audio, so they cover only the last part of this file");
