@@ -107,6 +107,7 @@ const Sound kSounds[] = {
     {"quiet.wav", kWav24, 2, 48000, 1.0, -64.0},
     {"spike.wav", kWav24, 1, 48000, 1.0, 0.0, true},
     {"nothing.wav", kWav16, 2, 48000, 0.0, -20.0},
+    {"odd\xff.wav", kWav16, 2, 48000, 0.1, -20.0},  // a name that is not UTF-8
 };
 
 class HostCli : public ::testing::Test {
@@ -280,6 +281,7 @@ TEST_F(HostCli, JsonReport) {
       {"generated", {"--length", "0.25", "--freq", "500"},
        ".played.kind == \"generated\" and .played.signal == \"sine\" and .played.frequencyHz == 500 and "
        ".played.peakDbfs == -20 and .played.frames == 12000"},
+      {"file name that is not UTF-8", {"--input", "@odd\xff.wav"}, ".played.path | endswith(\"odd\\ufffd.wav\")"},
       {"everything", {"--input", "@float.wav", "--all"},
        ".otherMode == \"EBU R128\" and (.otherModeOutputs | length) == 7 and (.parameters | length) == 21"},
   };
