@@ -54,6 +54,13 @@ public:
   // block's output changes; elsewhere by restartComponent, so call it without the plug-in lock).
   void InformHostOfProgramChange() override;
 
+  // GUI thread: a view claims the editor while its window is open; false while another view has
+  // it. The editor itself stays with the plug-in (headless) in between.
+  bool ClaimEditor(const void* pView);
+  void ReleaseEditor(const void* pView);
+  // The component handler with a reference the caller releases; null when there is none.
+  Steinberg::Vst::IComponentHandler* AcquireComponentHandler() { return AcquireHandler(); }
+
   int GetNHostParams() const;
   int GetSideChainChannels() const;
   // Output parameters (IParam::IsOutput): the plug-in writes them, the host only reads them
@@ -120,6 +127,7 @@ public:
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
   Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+  // "editor": a new view on the plug-in's editor (IPlugVST3View); null for any other name.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // ---- IUnitInfo: one root unit holding the program list of the presets.

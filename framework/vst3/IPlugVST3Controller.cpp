@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "igraphics/IGraphics.h"
 #include "vst3/IPlugVST3.h"
 #include "vst3/IPlugVST3Private.h"
+#include "vst3/IPlugVST3View.h"
 #include "vst3/Vst3Strings.h"
 
 using namespace Steinberg;
@@ -220,7 +222,23 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
   return kResultOk;
 }
 
-IPlugView* PLUGIN_API IPlugVST3::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
+{
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !GetGUI()) return nullptr;
+  return new (std::nothrow) IPlugVST3View(this);
+}
+
+bool IPlugVST3::ClaimEditor(const void* pView)
+{
+  const void* expected = nullptr;
+  return mPriv->mEditorView.compare_exchange_strong(expected, pView) || expected == pView;
+}
+
+void IPlugVST3::ReleaseEditor(const void* pView)
+{
+  const void* expected = pView;
+  mPriv->mEditorView.compare_exchange_strong(expected, nullptr);
+}
 
 tresult PLUGIN_API IPlugVST3::setComponentState(IBStream*)
 {

@@ -65,4 +65,5 @@ struct IPlugVST3Private
   Steinberg::Vst::IComponentHandler* mHandler = nullptr;
   std::vector<char> mEditOpen;    // per host parameter: a beginEdit without its endEdit yet
   Steinberg::FUnknown* mHostContext = nullptr;
+  std::atomic<const void*> mEditorView{nullptr};   // the view whose window shows the editor
 };
