@@ -4,7 +4,7 @@ TOLVANE_PACKAGES=(
   libpng-dev zlib1g-dev
   juce-modules-source-data
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev
+  libx11-dev libxtst-dev
   libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev

@@ -150,9 +150,10 @@ void X11EditorWindow::Close()
     mImage = nullptr;
   }
   mConverted.reset();
+  // Client memory is freed whether or not the server is still there (a lost one takes no requests).
+  if (mGC) XFreeGC(d, mGC);
   if (!mConn.IsBroken())
   {
-    if (mGC) XFreeGC(d, mGC);
     // The host may have destroyed it with its own window already; the error is only recorded.
     if (mWindow && !mLost) XDestroyWindow(d, mWindow);
     XSync(d, False);

@@ -28,10 +28,12 @@ X11PopupMenu::X11PopupMenu(X11Connection& conn, Window editor, const IPopupMenu&
 X11PopupMenu::~X11PopupMenu()
 {
   Display* d = mConn.Get();
-  if (!d || mConn.IsBroken()) return;
+  if (!d) return;
+  // Client memory is freed whether or not the server is still there (a lost one takes no requests).
   if (mGC) XFreeGC(d, mGC);
-  if (mWindow) XDestroyWindow(d, mWindow);
   if (mFont) XFreeFont(d, mFont);
+  if (mConn.IsBroken()) return;
+  if (mWindow) XDestroyWindow(d, mWindow);
   XFlush(d);
 }
 

@@ -59,9 +59,11 @@ X11TextEntry::X11TextEntry(X11Connection& conn, Window parent, const IRECT& rect
 X11TextEntry::~X11TextEntry()
 {
   Display* d = mConn.Get();
-  if (!d || mConn.IsBroken()) return;
-  if (mFont) XFreeFont(d, mFont);
+  if (!d) return;
+  // Client memory is freed whether or not the server is still there (a lost one takes no requests).
   if (mGC) XFreeGC(d, mGC);
+  if (mFont) XFreeFont(d, mFont);
+  if (mConn.IsBroken()) return;
   if (mWindow) XDestroyWindow(d, mWindow);
   XFlush(d);
 }

@@ -226,7 +226,10 @@ TEST_F(PlugTest, ControllerSideValues) {
   EXPECT_EQ(c->setParamNormalized(kBypassId, 1.0), kResultOk);
   EXPECT_EQ(Normalized(kBypassId), 1.0) << "bypass follows";
   EXPECT_EQ(c->getParamNormalized(12345), 0.0) << "an unknown ID reads 0";
-  EXPECT_EQ(c->createView("editor"), nullptr) << "no editor view yet";
+  Steinberg::IPlugView* view = c->createView("editor");
+  EXPECT_NE(view, nullptr) << "the editor's view";
+  if (view) view->release();
+  EXPECT_EQ(c->createView("other"), nullptr) << "no view of another name";
 }
 
 // ---- Buses and arrangements
