@@ -9,7 +9,9 @@
 #include "igraphics/IGraphics.h"
 #include "vst3/IPlugVST3.h"
 #include "vst3/IPlugVST3Private.h"
+#if TOLVANE_VST3_X11_VIEW
 #include "vst3/IPlugVST3View.h"
+#endif
 #include "vst3/Vst3Strings.h"
 
 using namespace Steinberg;
@@ -225,7 +227,11 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
   if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !GetGUI()) return nullptr;
+#if TOLVANE_VST3_X11_VIEW
   return new (std::nothrow) IPlugVST3View(this);
+#else
+  return nullptr;
+#endif
 }
 
 bool IPlugVST3::ClaimEditor(const void* pView)

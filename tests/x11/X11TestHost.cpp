@@ -1,5 +1,7 @@
 #include "X11TestHost.h"
 
+#include "lice/lice.h"
+
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -275,6 +277,55 @@ void InputScript::Start() {
 
 void InputScript::Join() {
   if (mThread.joinable()) mThread.join();
+}
+
+std::vector<WindowId> PopupWindows(Display* d, const std::vector<WindowId>& except) {
+  std::vector<WindowId> out;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (std::find(except.begin(), except.end(), children[i]) != except.end()) continue;
+    if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+      out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+bool SaveScreen(Display* d, int x, int y, int w, int h, const std::string& path) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                          ZPixmap);
+  if (!img) return false;
+  LICE_MemBitmap bmp;
+  bmp.w = w;
+  bmp.h = h;
+  bmp.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      bmp.pixels[static_cast<size_t>(j * w + i)] = 0xFF000000u | (static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFFu);
+  XDestroyImage(img);
+  return LICE_WritePNG(path.c_str(), bmp);
+}
+
+void ClickAtScreen(Display* d, int x, int y, int button) {
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  XTestFakeButtonEvent(d, static_cast<unsigned>(button), True, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, CurrentTime);
+  XSync(d, False);
+}
+
+bool WindowRect(Display* d, WindowId w, int* x, int* y, int* width, int* height) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return false;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, x, y, &child);
+  *width = a.width;
+  *height = a.height;
+  return true;
 }
 
 bool HaveServer(std::string* why) {

@@ -128,6 +128,17 @@ class InputScript {
   std::atomic<bool> mDone{false};
 };
 
+// Mapped override-redirect windows on the screen other than those in except (the editor's menus).
+std::vector<WindowId> PopupWindows(Display* d, const std::vector<WindowId>& except);
+// A window's place on the screen and its size; false when it is gone.
+bool WindowRect(Display* d, WindowId w, int* x, int* y, int* width, int* height);
+
+// A click at a place on the screen, from the input thread's connection.
+void ClickAtScreen(Display* d, int x, int y, int button = 1);
+
+// Saves a part of the screen (all windows on it, menus included) as a PNG for a person to look at.
+bool SaveScreen(Display* d, int x, int y, int w, int h, const std::string& path);
+
 // True when an X server answers on $DISPLAY and has the XTest extension.
 bool HaveServer(std::string* why);
 
