@@ -334,6 +334,76 @@ TEST_F(HostCli, RunScriptRefusesBeforeBuilding) {
   }
 }
 
+// scripts/run.sh with stand-ins for cmake and dpkg-query: a build that fails shows the end of its log
+// and exits 1; a build that succeeds stays quiet, keeps its log, and the reports (here of the tool
+// and bundle already built) are all that reaches standard output.
+TEST_F(HostCli, RunScriptBuildsQuietlyAndReports) {
+  const std::string root = TOLVANE_SOURCE_DIR;
+  // run.sh runs the default build's tool, which loads the default build's bundle (a sanitizer
+  // build's bundle needs its runtime loaded first).
+  const std::string builtHost = root + "/build/hosts/tolvane-host/tolvane-host";
+  const std::string builtBundle = root + "/build/Tolvane.vst3";
+  if (access(builtHost.c_str(), X_OK) != 0 || access(builtBundle.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no tolvane-host and bundle in " << root << "/build for run.sh to run";
+  const std::string bin = sDir + "/runbin";
+  const std::string installDir = sDir + "/vst3";
+  mkdir(bin.c_str(), 0755);
+  mkdir(installDir.c_str(), 0755);
+  symlink(builtBundle.c_str(), (installDir + "/Tolvane.vst3").c_str());
+  auto stub = [&](const char* name, const std::string& body) {
+    const std::string path = bin + "/" + name;
+    WriteBytes(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+  };
+  stub("dpkg-query", "echo 'install ok installed'\n");
+  auto runScript = [&](const std::vector<std::string>& args) {
+    std::string command = "PATH='" + bin + "':$PATH TOLVANE_VST3_INSTALL_DIR='" + installDir + "' exec /bin/bash '" +
+                          root + "/scripts/run.sh'";
+    for (const std::string& a : args) command += " '" + Expand(a) + "'";
+    return RunProgram({"/bin/sh", "-c", command}, sDir);
+  };
+
+  stub("cmake", "echo 'compiling everything'\necho 'stub.cpp:1: error: the stand-in compiler failed' >&2\nexit 1\n");
+  Result r = runScript({"@mono16.wav"});
+  EXPECT_EQ(r.status, 1) << "expected exit 1 when the build fails\n" << r.err;
+  EXPECT_EQ(r.out, "") << "expected no report after a failed build";
+  EXPECT_NE(r.err.find("run.sh: the build failed; the end of its log"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("stub.cpp:1: error: the stand-in compiler failed"), std::string::npos)
+      << "expected the log's end on stderr:\n" << r.err;
+
+  stub("cmake", "echo \"cmake $*: [ 50%] Building CXX object noisy.o\"\n");
+  r = runScript({"@mono16.wav", "@stereo24.wav", "--mode", "ebu"});
+  EXPECT_EQ(r.status, 0) << "expected two reports\n" << r.err;
+  EXPECT_EQ(r.out.find("Building CXX"), std::string::npos) << "expected no build lines among the reports:\n" << r.out;
+  EXPECT_EQ(r.err.find("Building CXX"), std::string::npos) << "expected a quiet build:\n" << r.err;
+  EXPECT_NE(r.err.find("run.sh: building Tolvane and tolvane-host (log: build/run-build.log)"), std::string::npos) << r.err;
+  const std::string log = ReadAll(root + "/build/run-build.log");
+  EXPECT_NE(log.find("cmake --build --preset default"), std::string::npos) << "expected the build in its log:\n" << log;
+  EXPECT_NE(log.find("cmake --install build --component vst3 --prefix " + installDir), std::string::npos) << log;
+  const size_t first = r.out.find("Played     " + sDir + "/mono16.wav");
+  const size_t second = r.out.find("Played     " + sDir + "/stereo24.wav");
+  EXPECT_NE(first, std::string::npos) << "expected the first file's report:\n" << r.out;
+  EXPECT_NE(second, std::string::npos) << "expected the second file's report:\n" << r.out;
+  EXPECT_LT(first, second) << "expected the files in the order given";
+  EXPECT_EQ(r.out.find("Readouts in mode RMS"), std::string::npos) << "expected only mode EBU R128:\n" << r.out;
+
+  // Both modes by default; with --json one array for every file and mode.
+  r = runScript({"--json", "@mono16.wav", "@stereo24.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  WriteBytes(sDir + "/run.json", r.out);
+  if (access("/usr/bin/jq", X_OK) == 0) {
+    const Result check = RunProgram({"/usr/bin/jq", "-e", "length == 4 and ([.[].mode] == [\"RMS\",\"EBU R128\",\"RMS\",\"EBU R128\"])",
+                                     sDir + "/run.json"}, sDir);
+    EXPECT_EQ(check.status, 0) << "expected an array of four reports:\n" << r.out << check.err;
+  }
+
+  // A file that cannot be read fails alone: the next is still metered, and the status says so.
+  r = runScript({"--mode", "rms", "@notes.wav", "@mono16.wav"});
+  EXPECT_EQ(r.status, 3) << "expected exit 3 for the unreadable file\n" << r.err;
+  EXPECT_NE(r.err.find("notes.wav is not a sound file"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Played     " + sDir + "/mono16.wav"), std::string::npos) << "expected the next file metered:\n" << r.out;
+}
+
 // The package step names what it installs and lets apt's progress through, instead of going silent.
 // apt-get, dpkg-query and id are stand-ins that record how they were called.
 TEST_F(HostCli, DependencyStepShowsProgress) {
