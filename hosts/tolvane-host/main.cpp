@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "CommandChanges.h"
 #include "HostApplication.h"
 #include "MeterProfile.h"
 #include "Module.h"
 #include "Options.h"
 #include "PluginInstance.h"
 #include "Report.h"
+#include "ReportBuilder.h"
 #include "SignalSource.h"
 
 using namespace tolvane_host;
@@ -31,12 +33,6 @@ int Fail(const std::string& message, int status = kExitFailure) {
   return status;
 }
 
-std::string QuotedList(const std::vector<std::string>& items) {
-  std::string list;
-  for (const std::string& n : items) list += (list.empty() ? "\"" : ", \"") + n + "\"";
-  return list;
-}
-
 std::string CidText(const Steinberg::TUID cid) {
   std::string s;
   char b[3];
@@ -44,18 +40,6 @@ std::string CidText(const Steinberg::TUID cid) {
     std::snprintf(b, sizeof b, "%02X", static_cast<unsigned char>(cid[i]));
     s += b;
   }
-  return s;
-}
-
-std::string FlagText(int32_t flags) {
-  std::string s;
-  auto add = [&](const char* t) { s += s.empty() ? t : std::string(",") + t; };
-  if (flags & ParameterInfo::kCanAutomate) add("auto");
-  if (flags & ParameterInfo::kIsReadOnly) add("read-only");
-  if (flags & ParameterInfo::kIsList) add("list");
-  if (flags & ParameterInfo::kIsHidden) add("hidden");
-  if (flags & ParameterInfo::kIsBypass) add("bypass");
-  if (flags & ParameterInfo::kIsProgramChange) add("program");
   return s;
 }
 
@@ -163,183 +147,6 @@ void PrintOutputs(PluginInstance& inst, int64_t blockStart, double sampleRate) {
     }
     std::printf("%s\n", line.c_str());
   }
-}
-
-// Loose match of a mode name against the mode parameter's choices: "ebu" and "EBU R128" both name
-// "EBU R128".
-bool ResolveMode(PluginInstance& inst, const std::string& wanted, std::pair<ParamID, double>* change,
-                 std::string* error) {
-  const ParamEntry* p = inst.FindParam(kModeParameter);
-  if (!p || p->stepCount <= 0) {
-    *error = "--mode: the plug-in has no parameter \"" + std::string(kModeParameter) + "\" with a list of modes";
-    return false;
-  }
-  auto lower = [](std::string t) {
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
-  std::vector<std::string> choices;
-  for (int k = 0; k <= p->stepCount; ++k) choices.push_back(inst.ValueText(p->id, static_cast<double>(k) / p->stepCount));
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t k = 0; k < choices.size(); ++k) {
-      const std::string c = lower(choices[k]);
-      if (pass == 0 ? c == lower(wanted) : c.substr(0, c.find(' ')) == lower(wanted)) {
-        *change = {p->id, static_cast<double>(k) / p->stepCount};
-        return true;
-      }
-    }
-  *error = "--mode: no mode \"" + wanted + "\"; modes: " + QuotedList(choices);
-  return false;
-}
-
-std::vector<std::string> SettingNames(PluginInstance& inst) {
-  std::vector<std::string> names;
-  for (const ParamEntry& e : inst.Params())
-    if (!e.IsReadOnly()) names.push_back(e.title);
-  return names;
-}
-
-// Every change asked for on the command line, in the order applied: preset, mode, the --set values.
-// Resolved before any audio, so a mistake fails fast.
-bool ResolveChanges(PluginInstance& inst, const Options& opt, std::vector<std::pair<ParamID, double>>* changes,
-                    std::string* error) {
-  if (!opt.preset.empty()) {
-    const ParamEntry* pc = inst.ProgramChangeParam();
-    const std::vector<std::string> names = inst.ProgramNames();
-    auto it = std::find(names.begin(), names.end(), opt.preset);
-    if (!pc || it == names.end()) {
-      *error = "unknown preset \"" + opt.preset + "\"" + (names.empty() ? "; the plug-in has none" : "; presets: " + QuotedList(names));
-      return false;
-    }
-    const int index = static_cast<int>(it - names.begin());
-    changes->emplace_back(pc->id, pc->stepCount > 0 ? static_cast<double>(index) / pc->stepCount : 0.0);
-  }
-  if (!opt.mode.empty()) {
-    std::pair<ParamID, double> change;
-    if (!ResolveMode(inst, opt.mode, &change, error)) return false;
-    changes->push_back(change);
-  }
-  for (const auto& set : opt.sets) {
-    const ParamEntry* p = inst.FindParam(set.first);
-    if (!p) {
-      *error = "unknown parameter \"" + set.first + "\"; settings: " + QuotedList(SettingNames(inst));
-      return false;
-    }
-    if (p->IsReadOnly()) {
-      *error = "\"" + p->title + "\" is a read-only output: the plug-in publishes a readout there, and nothing can "
-               "set it; settings: " + QuotedList(SettingNames(inst));
-      return false;
-    }
-    double n = 0.0;
-    if (!inst.ParseValue(*p, set.second, &n, error)) return false;
-    changes->emplace_back(p->id, n);
-  }
-  return true;
-}
-
-ParamRow MakeRow(PluginInstance& inst, const ParamEntry& p) {
-  ParamRow r;
-  r.id = p.id;
-  r.title = p.title;
-  r.units = p.units;
-  r.normalized = inst.NormalizedValue(p.id);
-  r.value = inst.PlainValue(p.id, r.normalized);
-  r.text = inst.ValueText(p.id, r.normalized);
-  r.flags = FlagText(p.flags);
-  if (const ReadoutName* name = FindReadoutName(p.title)) {
-    r.abbrev = name->abbrev;
-    r.name = name->name;
-    r.canGoBelowFloor = name->canGoBelowFloor;
-  }
-  // Output values travel as 32-bit floats: an end of the range arrives within a few ulps of 0 or 1.
-  if (p.IsReadOnly()) r.bound = r.normalized <= 1e-6 ? -1 : r.normalized >= 1.0 - 1e-6 ? 1 : 0;
-  return r;
-}
-
-std::string ParamText(PluginInstance& inst, const std::string& name) {
-  const ParamEntry* p = inst.FindParam(name);
-  return p ? inst.ValueText(p->id, inst.NormalizedValue(p->id)) : std::string();
-}
-
-ChannelReport MakeChannelReport(PluginInstance& inst, const std::string& mode, int total, bool refused) {
-  ChannelReport c;
-  c.total = total;
-  c.arrangementRefused = refused;
-  const ModeChannels* m = ChannelsOfMode(mode);
-  if (!m) return c;
-  c.parameter = m->parameter;
-  c.choice = ParamText(inst, m->parameter);
-  const ChannelConfigChoice* chosen = nullptr;
-  for (const ChannelConfigChoice& k : m->choices)
-    if (c.choice == k.choice) chosen = &k;
-  if (!chosen) return c;
-  c.known = true;
-  for (int k = 0; k < total; ++k) {
-    const bool measured = k < kMeasuredChannelLimit && k < 32 && ((chosen->channels >> k) & 1u);
-    (measured ? c.measured : c.leftOut).push_back(k);
-  }
-  c.beyondLimit = total > kMeasuredChannelLimit;
-  if (c.leftOut.empty()) return c;
-  if (const ChannelConfigChoice* fit = ConfigCovering(*m, total)) c.fitChoice = fit->choice;
-  for (const ModeChannels& other : AllModeChannels()) {
-    if (&other == m) continue;
-    const ChannelConfigChoice* fit = ConfigCovering(other, total);
-    if (fit && ParamText(inst, other.parameter) != fit->choice) {
-      c.otherMode = other.mode;
-      c.otherParameter = other.parameter;
-      c.otherFitChoice = fit->choice;
-    }
-  }
-  return c;
-}
-
-Report MakeReport(PluginInstance& inst, const Vst3Module& module, const ClassEntry& cls, const Options& opt,
-                  const SignalSource& source, int64_t framesPlayed, bool refused) {
-  Report r;
-  r.plugin = cls.name;
-  r.vendor = cls.vendor.empty() ? std::string(module.FactoryInfo().vendor) : cls.vendor;
-  r.version = cls.version;
-  r.bundle = opt.bundle;
-  r.source = source.Describe();
-  r.generator = opt.generator;
-  r.sampleRate = source.SampleRate();
-  r.channels = source.Channels();
-  r.framesAnnounced = source.TotalFrames();
-  r.framesPlayed = framesPlayed;
-  r.blockSize = opt.blockSize;
-  r.use64 = opt.use64;
-  r.playing = opt.playing;
-  for (const ParamEntry& p : inst.Params()) r.all.push_back(MakeRow(inst, p));
-
-  const ParamEntry* modeParam = inst.FindParam(kModeParameter);
-  if (modeParam && modeParam->stepCount > 0 && !modeParam->IsReadOnly()) {
-    r.mode = ParamText(inst, kModeParameter);
-    const std::string prefix = ReadoutPrefixOfMode(r.mode);
-    for (int k = 0; k <= modeParam->stepCount; ++k) {
-      const std::string other = inst.ValueText(modeParam->id, static_cast<double>(k) / modeParam->stepCount);
-      if (other != r.mode && r.otherMode.empty()) r.otherMode = other;
-    }
-    const std::string otherPrefix = r.otherMode.empty() ? std::string() : ReadoutPrefixOfMode(r.otherMode);
-    for (const ParamRow& row : r.all) {
-      const ParamEntry* p = inst.FindParamById(row.id);
-      if (p->IsReadOnly() && row.title.compare(0, prefix.size(), prefix) == 0) r.readouts.push_back(row);
-      else if (p->IsReadOnly() && !otherPrefix.empty() && row.title.compare(0, otherPrefix.size(), otherPrefix) == 0)
-        r.otherReadouts.push_back(row);
-      else if (!p->IsReadOnly() && !(p->flags & (ParameterInfo::kIsBypass | ParameterInfo::kIsProgramChange)))
-        r.settings.push_back(row);
-    }
-    if (r.readouts.empty()) r.mode.clear();  // a "Type" of some other plug-in: the plain table
-  }
-  r.channelReport = MakeChannelReport(inst, r.mode, r.channels, refused);
-  const double seconds = r.sampleRate > 0 ? static_cast<double>(framesPlayed) / r.sampleRate : 0.0;
-  if (r.mode == "EBU R128" && seconds < kShortTermWindowSeconds)
-    r.notes.push_back(seconds < kMomentaryWindowSeconds
-                          ? "shorter than the 400 ms momentary window: no loudness readout has a value"
-                          : "shorter than the 3 s short-term window: SL, SL Max and LRA have no value");
-  if (r.mode == "EBU R128" && seconds > kEbuRestartSeconds)
-    r.notes.push_back("the integrated loudness and the loudness range start over after about an hour of measured "
-                      "audio, so they cover only the last part of this file");
-  return r;
 }
 
 class Progress {

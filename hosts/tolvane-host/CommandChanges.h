@@ -1,0 +1,21 @@
+// The changes a command line asks of the plug-in before its first block: the preset, the mode by
+// name, the --set values. Resolved before any audio, so that a mistake fails fast.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Options.h"
+#include "PluginInstance.h"
+
+namespace tolvane_host {
+
+// In the order applied: preset, mode, the --set values. False with the reason in error for an
+// unknown name, a value outside its range or a read-only output.
+bool ResolveChanges(PluginInstance& inst, const Options& opt,
+                    std::vector<std::pair<Steinberg::Vst::ParamID, double>>* changes, std::string* error);
+
+std::string QuotedList(const std::vector<std::string>& items);
+
+}  // namespace tolvane_host
