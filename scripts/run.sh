@@ -24,6 +24,8 @@ options:
   --info              what the plug-in offers (parameters, their ranges and choices), then stop
   -h, --help          this text
 Other options of tolvane-host are passed on as they are (build/hosts/tolvane-host/tolvane-host --help).
+The report names each readout in words ("Integrated loudness (IL)"); the README's "Reading the
+meter" says what each means, why values stop at -60, and which channel configuration to choose.
 
 exit status: 0 every file metered; 1 the build, the install or a run failed; 2 a wrong option;
 3 a FILE cannot be used (missing, a directory, unreadable, not a sound file)

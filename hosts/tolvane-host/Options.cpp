@@ -171,7 +171,8 @@ OptionGroup ReportOptions() {
      [](Options* o, const std::string&, std::string*) { o->json = true; return true; }},
     {"--every", nullptr, "print the output parameters over time, as the plug-in reports them",
      [](Options* o, const std::string&, std::string*) { o->every = true; return true; }},
-    {"--info", nullptr, "print the plug-in's classes, buses, parameters with their ranges and choices, presets; then stop",
+    {"--info", nullptr, "print the plug-in's classes, buses, presets, and parameters with their ranges\n"
+     "and choices; then stop",
      [](Options* o, const std::string&, std::string*) { o->info = true; return true; }},
     {"--quiet", nullptr, "no report at the end",
      [](Options* o, const std::string&, std::string*) { o->quiet = true; return true; }},
@@ -220,6 +221,8 @@ std::string UsageText() {
     }
   }
   t +=
+      "readouts: IL integrated (RMS level or loudness), ML momentary, SL short-term, Max the highest since\n"
+      "the start, TP true peak, LRA loudness range; --info says what each output is\n"
       "exit status: 0 done; 1 the plug-in or the host failed; 2 the command line asks for something that\n"
       "cannot be done (unknown option or parameter, a value outside its range, a read-only output);\n"
       "3 the input file cannot be used (missing, a directory, unreadable, not a sound file)\n";

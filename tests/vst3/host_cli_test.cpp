@@ -239,7 +239,7 @@ TEST_F(HostCli, ReportsMessagesAndExitStatuses) {
         "RMS (dBFS) | RMS +3dB (dBFS)", "10 to 3000 ms", "-60 to 12 dBFS", "-60 to 12 LUFS", "0 to 30 dB", "0 to 60 LU",
         "preset 2  \"EBU R128\""},
        {}, {}},
-      {"help", {"--help"}, 0, {"--mode MODE", "--json", "--all", "exit status: 0 done"}, {}, {}},
+      {"help", {"--help"}, 0, {"--mode MODE", "--json", "--all", "LRA loudness range; --info says what each output is", "exit status: 0 done"}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
