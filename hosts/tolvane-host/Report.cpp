@@ -202,7 +202,14 @@ std::string ReportText(const Report& r, bool all) {
          "  crest; the true value is that or lower, or nothing was measured yet)\n";
   for (const std::string& n : r.notes) t += "  Note: " + n + ".\n";
   t += "\nSettings\n";
-  for (const ParamRow& p : r.settings) t += "  " + Pad(p.title, 22) + " " + p.text + (p.units.empty() ? "" : " " + p.units) + "\n";
+  // "RMS Window" and the like belong to one mode: marked when that is not the mode of this run.
+  const std::string otherWord = r.otherMode.substr(0, r.otherMode.find(' ')) + " ";
+  for (const ParamRow& p : r.settings) {
+    std::string line = "  " + Pad(p.title, 22) + " " + p.text + (p.units.empty() ? "" : " " + p.units);
+    if (!r.otherMode.empty() && p.title.compare(0, otherWord.size(), otherWord) == 0)
+      line = Pad(line, 48) + "(mode " + r.otherMode + " only)";
+    t += line + "\n";
+  }
   if (all) {
     if (!r.otherMode.empty()) {
       bool unused = false;
