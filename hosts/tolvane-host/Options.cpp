@@ -196,7 +196,7 @@ const OptionSpec* FindOption(const std::string& name) {
 
 const std::vector<OptionGroup>& OptionGroups() {
   static const std::vector<OptionGroup> groups = {
-      AudioOptions(), SignalOptions(), ProcessingOptions(), ParameterOptions(), ReportOptions(),
+      AudioOptions(), SignalOptions(), ProcessingOptions(), ParameterOptions(), ReportOptions(), EditorOptions(),
   };
   return groups;
 }
@@ -263,7 +263,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   if (!o->inputFile.empty() && !o->generatorOption.empty())
     return Fail(error, o->generatorOption + " shapes the generated signal and cannot be given with --input (the "
                        "sound file brings its own rate, channels and length)");
-  return true;
+  return CheckEditorSettings(o->editor, error);
 }
 
 }  // namespace tolvane_host

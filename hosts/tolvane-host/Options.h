@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "EditorSettings.h"
 #include "SignalSource.h"
 
 namespace tolvane_host {
@@ -43,6 +44,7 @@ struct Options {
   bool json = false;
   bool help = false;
   bool listOptions = false;
+  EditorSettings editor;
 };
 
 struct OptionSpec {

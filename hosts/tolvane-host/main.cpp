@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandChanges.h"
+#include "EditorWindow.h"
 #include "HostApplication.h"
 #include "MeterProfile.h"
 #include "Module.h"
@@ -249,9 +250,10 @@ int main(int argc, char** argv) {
 
     Progress progress(source->TotalFrames(), rate);
     int64_t done = 0;
-    for (;;) {
+    // One block: the frames processed, 0 at the end of the signal, -1 after a failure.
+    auto processBlock = [&]() -> int {
       const int n = source->Read(interleaved.data(), block);
-      if (n <= 0) break;
+      if (n <= 0) return 0;
       for (int c = 0; c < channels; ++c) {
         const size_t k = static_cast<size_t>(c);
         for (int f = 0; f < n; ++f) {
@@ -262,7 +264,7 @@ int main(int argc, char** argv) {
       }
       if (!inst.Process(inPtrs.data(), outPtrs.data(), n, opt.playing)) {
         status = Fail("process failed at " + std::to_string(done) + " frames");
-        break;
+        return -1;
       }
       if (opt.every) PrintOutputs(inst, done, rate);
       if (!opt.outputFile.empty()) {
@@ -274,11 +276,20 @@ int main(int argc, char** argv) {
         }
         if (!sink.Write(interleaved.data(), n, &error)) {
           status = Fail(error + " (after " + std::to_string(done) + " frames)");
-          break;
+          return -1;
         }
       }
       done += n;
       progress.Update(done);
+      return n;
+    };
+    if (opt.editor.seconds > 0) {
+      // The blocks run on an audio thread in real time while this thread runs the editor.
+      std::string editorError;
+      if (!RunEditor(inst, opt.editor, rate, processBlock, &editorError) && !editorError.empty() && status == kExitOk)
+        status = Fail(editorError);
+    } else {
+      while (processBlock() > 0) {}
     }
     progress.Finish();
     inst.Stop();
