@@ -60,15 +60,6 @@ std::mutex& TextMutex()
   return m;
 }
 
-FT_Library Library()
-{
-  static FT_Library lib = [] {
-    FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) l = nullptr;
-    return l;
-  }();
-  return lib;
-}
 }  // namespace
 
 class LICE_Font
@@ -168,12 +159,34 @@ bool MatchFontFile(const char* family, bool bold, std::string* pFile, int* pInde
 
 using FontKey = std::tuple<std::string, int, bool>;
 
-// Fonts that could not be made stay null here, so a missing font is looked for once.
-std::map<FontKey, std::unique_ptr<LICE_Font>>& FontCache()
+// The FreeType library and the fonts made with it, in one record so that the fonts go before the
+// library when the module is unloaded (a host that unloads it would otherwise keep the library's
+// memory). Fonts that could not be made stay null here, so a missing font is looked for once.
+struct TextState
 {
-  static std::map<FontKey, std::unique_ptr<LICE_Font>> cache;
-  return cache;
+  FT_Library lib = nullptr;
+  std::map<FontKey, std::unique_ptr<LICE_Font>> cache;
+
+  TextState()
+  {
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+  }
+  ~TextState()
+  {
+    cache.clear();
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+
+TextState& State()
+{
+  static TextState state;
+  return state;
 }
+
+FT_Library Library() { return State().lib; }
+
+std::map<FontKey, std::unique_ptr<LICE_Font>>& FontCache() { return State().cache; }
 }  // namespace
 
 LICE_Font* LICE_FindFont(const char* family, int sizePx, bool bold)
