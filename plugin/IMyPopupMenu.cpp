@@ -61,6 +61,9 @@ void IMyPopupMenu::ShowPopup()
 
 bool IMyPopupMenu::Draw(IGraphics* pGraphics)
 {
-  (void)pGraphics;
+  const int frames = mBitmap.N;
+  int frame = 1 + static_cast<int>((frames - 1) * GetValue() + 0.5);
+  frame = frame < 1 ? 1 : (frame > frames ? frames : frame);
+  pGraphics->DrawBitmap(&mBitmap, &mBitmapRect, frame, &mBlend);
   return true;
 }

@@ -1,6 +1,8 @@
 #include "IParameterButton.h"
 
 #include "FrameRect.h"
+#include "igraphics/IGraphics.h"
+#include "iplug/IPlugBase.h"
 
 namespace
 {
@@ -56,6 +58,11 @@ void IParameterButton::OnMouseDblClick(int x, int y, IMouseMod* pMod)
 
 bool IParameterButton::Draw(IGraphics* pGraphics)
 {
-  (void)pGraphics;
-  return true;
+  pGraphics->DrawBitmap(&mBitmap, &mBitmapRect, 1, &mBlend);
+  const IParam* param = mPlug ? mPlug->GetParam(mDisplayParamIdx) : nullptr;
+  if (!param) return true;
+  char text[MAX_PARAM_DISPLAY_LEN];
+  param->GetDisplayForHost(text);
+  if (!text[0]) return true;
+  return pGraphics->DrawIText(&mText, text, &mTextRect);
 }

@@ -1,4 +1,4 @@
-// The plug-in's own controls, driven through the editor's mouse dispatch.
+// The plug-in's own controls, driven by the event records a window layer sends the editor.
 #include "IBitmapControlClick.h"
 #include "IMyPopupMenu.h"
 #include "IParameterButton.h"
@@ -23,19 +23,45 @@ protected:
 
   bool Measured() const { return plug->Rms().mFollowers[0].mHold > 0.0; }
 
-  void Click(int x, int y, IMouseMod mod)
+  // mod's L or R picks the button (left unless R); S, C and A are the keys held.
+  void Send(IEditorEvent::EType type, int x, int y, IMouseMod mod, unsigned advanceMs = 10)
   {
-    Gui()->OnMouseDown(x, y, &mod);
-    Gui()->OnMouseUp(x, y, &mod);
+    mNowMs += advanceMs;
+    IEditorEvent e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.button = mod.R ? 3 : 1;
+    e.mod = mod;
+    if (type == IEditorEvent::kPress || type == IEditorEvent::kRelease) e.mod.L = e.mod.R = false;
+    e.timeMs = mNowMs;
+    Gui()->OnEvent(e);
   }
 
-  // Presses at (x, y), drags to (x, y + dY) and releases.
+  // A press and release, a second after the last event (never part of a double click).
+  void Click(int x, int y, IMouseMod mod)
+  {
+    Send(IEditorEvent::kPress, x, y, mod, 1000);
+    Send(IEditorEvent::kRelease, x, y, mod);
+  }
+
+  void DoubleClick(int x, int y, IMouseMod mod)
+  {
+    Click(x, y, mod);
+    Send(IEditorEvent::kPress, x, y, mod, 150);
+    Send(IEditorEvent::kRelease, x, y, mod);
+  }
+
+  // Presses at (x, y), moves to (x, y + dY) in steps with the button held, and releases.
   void Drag(int x, int y, int dY, IMouseMod mod)
   {
-    Gui()->OnMouseDown(x, y, &mod);
-    Gui()->OnMouseDrag(x, y + dY, &mod);
-    Gui()->OnMouseUp(x, y + dY, &mod);
+    Send(IEditorEvent::kPress, x, y, mod, 1000);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) Send(IEditorEvent::kMotion, x, y + dY * i / steps, mod);
+    Send(IEditorEvent::kRelease, x, y + dY, mod);
   }
+
+  unsigned mNowMs = 0;
 };
 
 TEST_F(ControlsTest, ClickOnTheWindowBoxHandsTheSameValueAgain)
@@ -94,10 +120,45 @@ TEST_F(ControlsTest, WindowBoxTextEntry)
   EXPECT_FALSE(box->IsPromptDisabled());
   EXPECT_EQ(box->GetTextEntryLength(), 8);
   EXPECT_TRUE(box->GetTextEntryRect() == IRECT(303, 36, 363, 50));
-  IMouseMod mod = Left();
-  Gui()->OnMouseDblClick(310, 40, &mod);
-  Gui()->OnMouseUp(310, 40, &mod);
+  const IGraphicsHeadless& entry = *Gui()->GetHeadless();
+
+  Click(310, 40, Left());
+  EXPECT_EQ(entry.EntriesOpened(), 0) << "a single click opens no entry";
+  DoubleClick(310, 40, Left());
+  ASSERT_EQ(entry.EntriesOpened(), 1) << "the double click opens one";
+  EXPECT_TRUE(entry.EntryOpen());
+  EXPECT_EQ(entry.EntryRect(), IRECT(303, 36, 363, 50)) << "over the inset rectangle";
+  EXPECT_EQ(entry.EntryStyle().mSize, 13) << "at size 13";
+  EXPECT_STREQ(entry.EntryStyle().mFont, "Verdana");
+  EXPECT_EQ(entry.EntryMaxLength(), 8) << "at most 8 characters";
+  EXPECT_EQ(entry.EntryText(), "300") << "holding the value at its display precision";
   EXPECT_EQ(box->GetText()->mSize, 12) << "the box keeps its own text size";
+
+  Run(1000, Constant(0.5));
+  Gui()->CommitTextEntry("1000");
+  EXPECT_EQ(ParamValue(kRmsWindow), 300.0) << "applied only at the next tick";
+  Gui()->OnTimerTick(nullptr);
+  // Through the shaped normalised travel and back: exact to within rounding.
+  const double typedMs = ParamValue(kRmsWindow);
+  EXPECT_NEAR(typedMs, 1000.0, 1e-9) << "typing 1000 and Enter";
+  EXPECT_EQ(plug->mRmsWindowMs, typedMs);
+  EXPECT_FALSE(Measured()) << "a new window restarts the measurement";
+
+  for (const char* typed : {"abc", "", "12 ms", "nan"})
+  {
+    DoubleClick(310, 40, Left());
+    EXPECT_EQ(entry.EntryText(), "1000") << "the entry shows the current value";
+    Run(1000, Constant(0.5));
+    Gui()->CommitTextEntry(typed);
+    Gui()->OnTimerTick(nullptr);
+    EXPECT_EQ(ParamValue(kRmsWindow), typedMs) << "typing \"" << typed << "\" sets nothing";
+    EXPECT_TRUE(Measured()) << "and restarts nothing after \"" << typed << "\"";
+  }
+
+  DoubleClick(310, 40, Left());
+  Gui()->CancelTextEntry();
+  Gui()->OnTimerTick(nullptr);
+  EXPECT_EQ(ParamValue(kRmsWindow), typedMs) << "the focus went elsewhere: nothing applied";
 }
 
 TEST_F(ControlsTest, SelectorMenuChoosesOrKeepsTheValue)
@@ -180,17 +241,46 @@ TEST_F(ControlsTest, PressOnAChannelMeterRestarts)
   {
     SetUp();
     Run(1000, Constant(0.5));
-    IMouseMod mod = c.mod;
-    Gui()->OnMouseDown(c.x, c.y, &mod);
+    Send(IEditorEvent::kPress, c.x, c.y, c.mod, 1000);
     EXPECT_EQ(!Measured(), c.restarts) << c.what;
-    Gui()->OnMouseUp(c.x, c.y, &mod);
+    Send(IEditorEvent::kRelease, c.x, c.y, c.mod);
     EXPECT_FALSE(Gui()->mMouseButtonDown) << c.what;
   }
 
-  // The second press of a double click reports nothing.
+  // The first press of a double click reports its code once, the second nothing.
   Run(1000, Constant(0.5));
-  IMouseMod mod = Left();
-  Gui()->OnMouseDblClick(410, 100, &mod);
-  Gui()->OnMouseUp(410, 100, &mod);
-  EXPECT_TRUE(Measured()) << "double click on an LED meter";
+  Send(IEditorEvent::kPress, 410, 100, Left(), 1000);
+  EXPECT_FALSE(Measured()) << "the first press of a double click restarts";
+  Send(IEditorEvent::kRelease, 410, 100, Left());
+  Run(1000, Constant(0.5));
+  Send(IEditorEvent::kPress, 411, 101, Left(), 200);
+  Send(IEditorEvent::kRelease, 411, 101, Left());
+  EXPECT_TRUE(Measured()) << "the second press of the double click reports nothing";
+  Send(IEditorEvent::kPress, 411, 101, Left(), 200);
+  EXPECT_FALSE(Measured()) << "a third press is a press again";
+  Send(IEditorEvent::kRelease, 411, 101, Left());
+}
+
+TEST_F(ControlsTest, EverySelectorSetsTheChosenItemOverItsCount)
+{
+  struct Selector
+  {
+    int ctrl, param, mode, x, n;
+  };
+  const Selector selectors[] = {
+    {15, kType, kModeRms, 20, 2},  {16, kSync, kModeRms, 90, 2}, {17, kRmsChannelConfig, kModeRms, 160, 5},
+    {18, kRmsMeterMode, kModeRms, 240, 2}, {20, kEbuChannelConfig, kModeEbu, 160, 4},
+  };
+  for (const Selector& s : selectors)
+    for (int j = s.n - 1; j >= 0; --j)
+    {
+      SetParam(kType, s.mode);
+      Gui()->SetHeadlessMenuChoice(j);
+      const int menusBefore = Gui()->GetHeadless()->MenusShown();
+      Click(s.x, 40, Left());
+      EXPECT_EQ(Gui()->GetHeadless()->MenusShown(), menusBefore + 1) << "one menu per press, parameter " << s.param;
+      EXPECT_EQ(Gui()->GetHeadless()->LastMenuArea(), *Control(s.ctrl)->GetRECT()) << "over the selector";
+      EXPECT_DOUBLE_EQ(Value(s.ctrl), static_cast<double>(j) / (s.n - 1)) << "parameter " << s.param << " item " << j;
+      EXPECT_EQ(ParamValue(s.param), j) << "parameter " << s.param << " item " << j;
+    }
 }
