@@ -218,8 +218,7 @@ void ITextControl::ReadTextForEditor(char* buf, int size)
 
 bool ITextControl::Draw(IGraphics* pGraphics)
 {
-  char text[kTextSlotSize];
-  ReadTextForEditor(text, kTextSlotSize);
-  if (!text[0]) return true;
-  return pGraphics->DrawIText(&mText, text, &mRECT);
+  ReadTextForEditor(mDrawn, kTextSlotSize);
+  if (!mDrawn[0]) return true;
+  return pGraphics->DrawIText(&mText, mDrawn, &mRECT);
 }

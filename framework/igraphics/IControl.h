@@ -195,6 +195,8 @@ public:
   void ClearTextFromPlug() { SetTextFromPlug(""); }
 
   bool Draw(IGraphics* pGraphics) override;
+  // GUI thread: the text the last Draw showed ("" before the first).
+  const char* GetDrawnText() const { return mDrawn; }
 
 private:
   static constexpr unsigned kIndexMask = 3u;
@@ -205,4 +207,5 @@ private:
   unsigned mWriteSlot = 0;            // writer side only
   unsigned mReadSlot = 2;             // reader side only
   std::atomic<unsigned> mMiddle{1u};  // slot index handed over, kFresh when not yet read
+  char mDrawn[kTextSlotSize] = {};    // reader side only
 };

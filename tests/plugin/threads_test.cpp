@@ -1,7 +1,7 @@
-// The audio thread, the GUI thread and a host thread at once: blocks run while the editor reads every
-// control and the user and the host change settings. Run under ThreadSanitizer this proves the
-// hand-over and the setting changes are race-free; in any build it proves that every text the editor
-// read is one the road wrote whole, never a mix of two writes.
+// The audio thread, the GUI thread and a host thread at once: blocks run while the editor draws and
+// reads every control and the user and the host change settings. Run under ThreadSanitizer this
+// proves the hand-over, the drawing and the setting changes are race-free; in any build it proves
+// that every text the editor read or drew is one the road wrote whole, never a mix of two writes.
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -34,11 +34,18 @@ TEST_F(PluginTest, ProcessingEditingAndDrawingAtOnceStayConsistent)
   AddLastWritten(gui, &written);  // the texts the controls were made with
   std::atomic<bool> stop{false};
   std::atomic<long> editorPasses{0};
+  long ticksDrawn = 0;
 
   std::thread editor([&] {
     char text[ITextControl::kTextSlotSize];
     while (!stop.load())
     {
+      // The editor's timer: whatever is dirty is drawn, taking the texts it shows from their slots.
+      IRECT updated;
+      if (gui->OnTimerTick(&updated)) ++ticksDrawn;
+      for (int i = 0; i < nControls; ++i)
+        if (auto* t = dynamic_cast<ITextControl*>(gui->GetControl(i)))
+          if (t->GetDrawnText()[0]) read[i].insert(t->GetDrawnText());
       for (int i = 0; i < nControls; ++i)
       {
         IControl* c = gui->GetControl(i);
@@ -110,11 +117,12 @@ TEST_F(PluginTest, ProcessingEditingAndDrawingAtOnceStayConsistent)
   {
     distinct += written[i].size();
     for (const std::string& text : read[i])
-      EXPECT_EQ(written[i].count(text), 1u) << "control " << i << ": the editor read \"" << text
+      EXPECT_EQ(written[i].count(text), 1u) << "control " << i << ": the editor read or drew \"" << text
                                              << "\", a text the road never wrote (a torn hand-over)";
     for (const std::string& text : written[i])
       EXPECT_EQ(read[i].count(text), 1u) << "control " << i << ": the road wrote \"" << text
                                           << "\", which never reached the editor (a lost hand-over)";
   }
   EXPECT_GT(distinct, 100u) << "the road wrote new texts all the time while the editor read them";
+  EXPECT_GT(ticksDrawn, 100) << "the editor drew all the time too";
 }
