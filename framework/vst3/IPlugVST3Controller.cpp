@@ -11,6 +11,8 @@
 #include "vst3/IPlugVST3Private.h"
 #if TOLVANE_VST3_X11_VIEW
 #include "vst3/IPlugVST3View.h"
+#elif defined(_WIN32)
+#include "vst3/IPlugVST3ViewWin.h"
 #endif
 #include "vst3/Vst3Strings.h"
 
@@ -229,6 +231,8 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
   if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !GetGUI()) return nullptr;
 #if TOLVANE_VST3_X11_VIEW
   return new (std::nothrow) IPlugVST3View(this);
+#elif defined(_WIN32)
+  return new (std::nothrow) IPlugVST3ViewWin(this);
 #else
   return nullptr;
 #endif

@@ -15,6 +15,11 @@ case_name=$1
 work="$TOLVANE_WORK/$case_name"
 rm -rf "$work"
 mkdir -p "$work"
+# One virtual X server for the whole run, started with the prefix: Wine's desktop process takes the
+# display of the first program, so every program of the prefix must see the same one.
+display_file="$TOLVANE_WORK/xvfb.display"
+pid_file="$TOLVANE_WORK/xvfb.pid"
+[ -f "$display_file" ] && export DISPLAY=$(cat "$display_file")
 
 fail() {
   echo "FAIL ($case_name): $*" >&2
@@ -68,6 +73,19 @@ prefix)
   # A prefix of our own for the tests; windows unmanaged, so that closing one never waits for a
   # window manager that is not there.
   rm -rf "$WINEPREFIX"
+  if [ -f "$pid_file" ]; then kill "$(cat "$pid_file")" 2>/dev/null || true; fi
+  rm -f "$display_file" "$pid_file"
+  for n in $(seq 73 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    echo $! > "$pid_file"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then echo ":$n" > "$display_file"; break; fi
+    kill "$(cat "$pid_file")" 2>/dev/null || true
+    rm -f "$pid_file"
+  done
+  [ -f "$display_file" ] || fail "no virtual X server could be started"
+  export DISPLAY=$(cat "$display_file")
   "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix $WINEPREFIX"
   "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
     fail "could not set the prefix's X11 driver to unmanaged windows"
@@ -75,6 +93,8 @@ prefix)
 
 stop)
   "${WINESERVER:-wineserver}" -k 2>/dev/null || true
+  if [ -f "$pid_file" ]; then kill "$(cat "$pid_file")" 2>/dev/null || true; fi
+  rm -f "$display_file" "$pid_file"
   ;;
 
 exports)
@@ -174,6 +194,22 @@ state-cross)
   # Saved on Linux, read on Windows: the same table either way.
   win_host --length 0 --all --state-in "$(winpath "$work/from-linux.state")" | report > "$work/windows-reads-linux.txt"
   same_text "state read back" "$work/linux-reads-windows.txt" "$work/windows-reads-linux.txt"
+  ;;
+
+editor)
+  # The editor in a window on the run's virtual X server: its pixels against the background image and,
+  # where the Linux build has its offscreen render tool, against the Linux renders of the same
+  # states; the menu, the entry field and the wheel worked through the window's messages.
+  refs=()
+  if [ -x "${TOLVANE_LINUX_RENDER:-}" ]; then
+    "$TOLVANE_LINUX_RENDER" --output "$work/linux-rms.png" --signal silence --seconds 0 >/dev/null
+    "$TOLVANE_LINUX_RENDER" --output "$work/linux-ebu.png" --signal silence --seconds 0 --panel ebu >/dev/null
+    refs=("$(winpath "$work/linux-rms.png")" "$(winpath "$work/linux-ebu.png")")
+  fi
+  "$WINE" "$TOLVANE_EDITOR_CHECK_EXE" "$(winpath "$TOLVANE_BUNDLE")" \
+    "$(winpath "$work")" "$(winpath "$TOLVANE_IMAGE_DIR/background.png")" "${refs[@]}" > "$work/editor.txt" 2>&1 ||
+    { cat "$work/editor.txt" >&2; fail "the editor under Wine did not behave as expected (pictures in $work)"; }
+  cat "$work/editor.txt"
   ;;
 
 *)

@@ -1,0 +1,272 @@
+// The editor in a Windows host's window, under Wine: loads the bundle with LoadLibrary as a host
+// does, opens the plug-in's view in a top-level window of its own (kPlatformTypeHWND), lets its
+// timer run, and reads the window's pixels back with BitBlt. Then it works the editor with the
+// mouse and the keyboard as a user would: the "Type" menu (TrackPopupMenu) chooses "EBU R128",
+// and a double click on the "RMS Window" box opens the EDIT field, where 1000 and Enter are typed.
+//
+// Usage: editor_check BUNDLE OUT_FOLDER [BACKGROUND_PNG] [REFERENCE_RMS_PNG REFERENCE_EBU_PNG]
+// Writes OUT_FOLDER/editor-rms.png and editor-ebu.png (the window's pixels) for people to look at.
+// With BACKGROUND_PNG (resources/img/background.png) the area that only the background image
+// covers must show its frame for the panel exactly; with the two references (the Linux offscreen
+// renders of the same states) every pixel must match. Exit code 0 when everything held.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "HostApplication.h"
+#include "Module.h"
+#include "PluginInstance.h"
+#include "lice/lice.h"
+
+using namespace Steinberg;
+using tolvane_host::PluginInstance;
+using tolvane_host::Vst3Module;
+
+namespace
+{
+  constexpr int kWidth = 616, kHeight = 320;
+  int gFailures = 0;
+
+  void Fail(const std::string& what)
+  {
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    ++gFailures;
+  }
+
+  // Runs the thread's messages for ms milliseconds (the editor's timer, paints, posted input).
+  void Pump(int ms)
+  {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    while (static_cast<int>(end - GetTickCount()) > 0)
+    {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      Sleep(5);
+    }
+  }
+
+  bool Capture(HWND wnd, LICE_MemBitmap* out)
+  {
+    HDC src = GetDC(wnd);
+    HDC mem = CreateCompatibleDC(src);
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = kWidth;
+    bmi.bmiHeader.biHeight = -kHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (dib && bits)
+    {
+      HGDIOBJ old = SelectObject(mem, dib);
+      ok = BitBlt(mem, 0, 0, kWidth, kHeight, src, 0, 0, SRCCOPY) != 0;
+      GdiFlush();
+      out->w = kWidth;
+      out->h = kHeight;
+      out->pixels.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
+      // A window has no alpha: the editor's drawn pixels are opaque.
+      for (uint32_t& p : out->pixels) p |= 0xFF000000u;
+      SelectObject(mem, old);
+      DeleteObject(dib);
+    }
+    DeleteDC(mem);
+    ReleaseDC(wnd, src);
+    return ok;
+  }
+
+  bool LoadPng(const std::string& path, LICE_MemBitmap* out)
+  {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return !bytes.empty() && LICE_LoadPNGFromMemory(bytes.data(), static_cast<int>(bytes.size()), out);
+  }
+
+  // Pixels of `shot` in [x0, x1) x [y0, y1) against `ref` from row refY0 on; reports the first
+  // difference and the count.
+  void Compare(const char* what, const LICE_MemBitmap& shot, const LICE_MemBitmap& ref, int x0, int y0, int x1, int y1,
+               int refY0)
+  {
+    int differing = 0;
+    std::string first;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+      {
+        const uint32_t a = shot.pixels[size_t(y) * shot.w + x] & 0xFFFFFFu;
+        const uint32_t b = ref.pixels[size_t(y - y0 + refY0) * ref.w + x] & 0xFFFFFFu;
+        if (a == b) continue;
+        if (differing++ == 0)
+        {
+          char text[128];
+          std::snprintf(text, sizeof text, " (first at %d,%d: window %06X, expected %06X)", x, y, a, b);
+          first = text;
+        }
+      }
+    if (differing)
+      Fail(std::string(what) + ": " + std::to_string(differing) + " pixels differ from the expected picture" + first);
+    else
+      std::printf("%s: every pixel as expected\n", what);
+  }
+
+  // The menu of the press being handled: choose its item `item` (from 0) with the keyboard.
+  int gMenuItem = -1;
+  void CALLBACK ChooseFromMenu(HWND, UINT, UINT_PTR timer, DWORD)
+  {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (!menu) return;
+    KillTimer(nullptr, timer);
+    for (int i = 0; i <= gMenuItem; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  }
+
+  void Click(HWND wnd, int x, int y)
+  {
+    PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(wnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+}
+
+int main(int argc, char** argv)
+{
+  if (argc < 3)
+  {
+    std::fprintf(stderr, "usage: editor_check BUNDLE OUT_FOLDER [BACKGROUND_PNG] [REF_RMS_PNG REF_EBU_PNG]\n");
+    return 2;
+  }
+  const std::string outDir = argv[2];
+  LICE_MemBitmap background, refRms, refEbu;
+  const bool haveBackground = argc > 3 && LoadPng(argv[3], &background) && background.w == kWidth &&
+                              background.h == 2 * kHeight;
+  if (argc > 3 && !haveBackground) Fail(std::string("cannot read the background image ") + argv[3]);
+  const bool haveRefs = argc > 5 && LoadPng(argv[4], &refRms) && LoadPng(argv[5], &refEbu);
+  if (argc > 5 && !haveRefs) Fail("cannot read the reference renders");
+
+  Vst3Module module;
+  std::string error;
+  if (!module.Load(argv[1], &error))
+  {
+    Fail(error);
+    return 1;
+  }
+  tolvane_host::HostApplication host;
+  {
+    PluginInstance inst(&host);
+    if (!module.FirstAudioEffect() || !inst.Create(module, *module.FirstAudioEffect(), &error))
+    {
+      Fail("no plug-in instance: " + error);
+      return 1;
+    }
+    IPlugView* view = inst.Controller()->createView(Vst::ViewType::kEditor);
+    if (!view)
+    {
+      Fail("createView(\"editor\") gave no view");
+      return 1;
+    }
+    if (view->isPlatformTypeSupported(kPlatformTypeHWND) != kResultTrue) Fail("the view does not take an HWND");
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue)
+      Fail("the Windows view claims X11 windows");
+    ViewRect size;
+    if (view->getSize(&size) != kResultOk || size.getWidth() != kWidth || size.getHeight() != kHeight)
+      Fail("expected a view of 616 x 320 pixels");
+
+    // The host's window: a plain top-level window whose client area holds the view.
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TolvaneTestHost";
+    RegisterClassW(&wc);
+    HWND frame = CreateWindowExW(0, wc.lpszClassName, L"Tolvane", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    if (!frame)
+    {
+      Fail("no host window");
+      return 1;
+    }
+    if (view->attached(frame, kPlatformTypeHWND) != kResultOk) Fail("attached(HWND) failed");
+    if (view->attached(frame, kPlatformTypeHWND) == kResultOk) Fail("a second attached() while open succeeded");
+    HWND editor = GetWindow(frame, GW_CHILD);
+    if (!editor)
+    {
+      Fail("the view made no child window in the host's window");
+      view->release();
+      return 1;
+    }
+    RECT rc;
+    GetClientRect(editor, &rc);
+    if (rc.right != kWidth || rc.bottom != kHeight) Fail("expected a child window of 616 x 320 pixels");
+    // Several timer periods of 40 ms: the first picture and a few repaints.
+    Pump(300);
+
+    LICE_MemBitmap shot;
+    if (!Capture(editor, &shot)) Fail("BitBlt from the editor's window failed");
+    LICE_WritePNG((outDir + "/editor-rms.png").c_str(), shot);
+    // The left part of the panel below the selector row carries only the background image.
+    if (haveBackground) Compare("RMS panel, background area", shot, background, 0, 56, 290, kHeight, 56);
+    if (haveRefs) Compare("RMS panel", shot, refRms, 0, 0, kWidth, kHeight, 0);
+
+    // The "Type" selector: its menu, second item ("EBU R128"), chosen with the keyboard.
+    gMenuItem = 1;
+    SetTimer(nullptr, 0, 50, ChooseFromMenu);
+    Click(editor, 20, 40);
+    Pump(400);
+    const double type = inst.Controller()->getParamNormalized(0);
+    if (type != 1.0) Fail("expected Type = EBU R128 (normalised 1) after the menu, got " + std::to_string(type));
+    LICE_MemBitmap ebu;
+    if (!Capture(editor, &ebu)) Fail("BitBlt from the editor's window failed");
+    LICE_WritePNG((outDir + "/editor-ebu.png").c_str(), ebu);
+    if (haveBackground) Compare("EBU R128 panel, background area", ebu, background, 0, 56, 290, kHeight, kHeight + 56);
+    if (haveRefs) Compare("EBU R128 panel", ebu, refEbu, 0, 0, kWidth, kHeight, 0);
+
+    // Back to RMS through the menu, then the "RMS Window" box: a double click opens the entry field.
+    gMenuItem = 0;
+    SetTimer(nullptr, 0, 50, ChooseFromMenu);
+    Click(editor, 20, 40);
+    Pump(300);
+    Click(editor, 330, 42);
+    Click(editor, 330, 42);
+    Pump(200);
+    HWND entry = FindWindowExW(editor, nullptr, L"EDIT", nullptr);
+    if (!entry)
+      Fail("a double click on the RMS Window box opened no EDIT field");
+    else
+    {
+      wchar_t shown[32] = {};
+      GetWindowTextW(entry, shown, 32);
+      if (std::wcscmp(shown, L"300") != 0) Fail("expected the entry to hold 300");
+      SetWindowTextW(entry, L"1000");
+      PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0);
+      Pump(200);
+      if (FindWindowExW(editor, nullptr, L"EDIT", nullptr)) Fail("the entry field stayed open after Enter");
+      const Vst::ParamID windowId = 4;
+      const double plain = inst.PlainValue(windowId, inst.Controller()->getParamNormalized(windowId));
+      if (plain < 999.999 || plain > 1000.001) Fail("expected RMS Window = 1000 after typing it, got " + std::to_string(plain));
+    }
+    // The wheel, with Shift and Ctrl held, reaches the editor without harm.
+    PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT | MK_CONTROL, 2 * WHEEL_DELTA), MAKELPARAM(330, 42));
+    Pump(100);
+
+    if (view->removed() != kResultOk) Fail("removed() failed");
+    if (IsWindow(editor)) Fail("the editor's window outlived removed()");
+    // A second opening works as the first.
+    if (view->attached(frame, kPlatformTypeHWND) != kResultOk) Fail("attached() after removed() failed");
+    Pump(100);
+    view->removed();
+    view->release();
+    DestroyWindow(frame);
+    inst.Destroy();
+  }
+  module.Unload();
+  if (gFailures == 0) std::printf("editor: all checks held\n");
+  return gFailures == 0 ? 0 : 1;
+}
