@@ -53,7 +53,7 @@ expect_line() {  # file, fixed text
   grep -qF -- "$2" "$1" || { cat "$1" >&2; fail "expected a line with: $2"; }
 }
 
-le32() { printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+le32() { printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
 
 # Two WAV files of the host's own form (a 44-byte header, then the samples) joined into one.
 join_wav() {
