@@ -35,6 +35,7 @@ IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nParams, const char* channelIOStr, i
   p.mOutPtrs.assign(static_cast<size_t>(NOutChannels()), nullptr);
   p.mOutputChanges.resize(IPlugVST3Private::kMaxOutputChanges);
   p.mInputChanges.resize(IPlugVST3Private::kMaxInputChanges);
+  p.mRecalledValues.assign(static_cast<size_t>(NParams()), 0.0);
 }
 
 IPlugVST3::~IPlugVST3()

@@ -163,10 +163,19 @@ private:
   void ReadInputChanges(Steinberg::Vst::IParameterChanges* changes);
   // audio thread, plug-in lock held: the changes read, before the block is measured.
   void ApplyInputChanges();
+  // Where a value from the host arrived: the controller (setParamNormalized) or a block's changes.
+  enum class EHostPath { kController, kBlock };
   // Any thread, plug-in lock held: one value from the host; true when it changed something (a
-  // repeated value, the current preset among them, changes nothing). The caller announces a
-  // recalled preset (InformHostOfProgramChange).
-  bool ApplyHostValue(Steinberg::Vst::ParamID id, double normalized);
+  // repeated setting changes nothing). The caller announces a recalled preset
+  // (InformHostOfProgramChange).
+  bool ApplyHostValue(Steinberg::Vst::ParamID id, double normalized, EHostPath path);
+  // Plug-in lock held: a Preset value from the host. Through the controller it always recalls; in a
+  // block only when it names another preset than the last Preset value in a block did (hosts resend
+  // an unchanged value every block). Neither recalls when it is the second delivery of a selection
+  // just recalled on the other path. True when a preset was recalled.
+  bool SelectPresetFromHost(int idx, EHostPath path);
+  // Plug-in lock held: every setting as the last recall left it.
+  bool SettingsAsRecalled() const;
   // audio thread, after the plug-in lock is released: the queued output changes into the host's list.
   void FlushOutputChanges(Steinberg::Vst::IParameterChanges* changes);
   // audio thread: a value for the block's output changes, at the current frame.

@@ -204,7 +204,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   bool changed = false;
   {
     IMutexLock lock(this);
-    changed = ApplyHostValue(id, value);
+    changed = ApplyHostValue(id, value, EHostPath::kController);
   }
   // The host hears of a recalled preset once the plug-in lock is released.
   if (changed && id == kPresetParamID) InformHostOfProgramChange();

@@ -58,6 +58,15 @@ struct IPlugVST3Private
   int mBlockFrames = 0;
   std::atomic<std::thread::id> mProcessThread{};
 
+  // Preset selections, under the plug-in lock. A host may deliver one selection twice: through the
+  // controller and in the next block (or in a block and then, passing the block's report on, to the
+  // controller). The second delivery is known by the preset it names being the one just recalled on
+  // the other path, with every setting still as that recall left it.
+  int mLastBlockPreset = -1;          // the preset the last Preset value in a block named; -1: none yet
+  int mDueInBlock = -1;               // recalled through the controller, may come again in a block
+  int mDueFromController = -1;        // recalled in a block, may come again through the controller
+  std::vector<double> mRecalledValues;  // every parameter's value after the last recall
+
   // Controller side (host's main thread and the editor's thread).
   // Guards mHandler and mEditOpen only; no host call is made while it is held (a host may call
   // back into this object from inside its handler).

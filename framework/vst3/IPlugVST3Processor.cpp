@@ -173,7 +173,39 @@ void IPlugVST3::FlushOutputChanges(IParameterChanges* changes)
   p.mNOutputChanges = 0;
 }
 
-bool IPlugVST3::ApplyHostValue(ParamID id, double normalized)
+bool IPlugVST3::SettingsAsRecalled() const
+{
+  const IPlugVST3Private& p = *mPriv;
+  for (int i = 0; i < NParams(); ++i)
+    if (!IsOutputParam(i) && GetParam(i)->Value() != p.mRecalledValues[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+bool IPlugVST3::SelectPresetFromHost(int idx, EHostPath path)
+{
+  IPlugVST3Private& p = *mPriv;
+  int& dueHere = path == EHostPath::kBlock ? p.mDueInBlock : p.mDueFromController;
+  int& dueThere = path == EHostPath::kBlock ? p.mDueFromController : p.mDueInBlock;
+  if (path == EHostPath::kBlock)
+  {
+    const bool resent = idx == p.mLastBlockPreset;
+    p.mLastBlockPreset = idx;
+    if (resent)
+    {
+      dueHere = -1;
+      return false;
+    }
+  }
+  // Only the first delivery on this path after a recall on the other can be its second delivery.
+  const bool secondDelivery = dueHere == idx && SettingsAsRecalled();
+  dueHere = -1;
+  if (secondDelivery || !RestorePreset(idx)) return false;
+  for (int i = 0; i < NParams(); ++i) p.mRecalledValues[static_cast<size_t>(i)] = GetParam(i)->Value();
+  dueThere = idx;
+  return true;
+}
+
+bool IPlugVST3::ApplyHostValue(ParamID id, double normalized, EHostPath path)
 {
   if (!std::isfinite(normalized)) return false;
   normalized = std::clamp(normalized, 0.0, 1.0);
@@ -182,13 +214,7 @@ bool IPlugVST3::ApplyHostValue(ParamID id, double normalized)
     SetBypassed(normalized >= 0.5);
     return true;
   }
-  if (id == kPresetParamID && HasPresetParam())
-  {
-    // Hosts repeat Preset too (every block while automated, the echo of a recall): only another
-    // preset is recalled.
-    const int idx = PresetIndexFromNormalized(normalized);
-    return idx != GetCurrentPresetIdx() && RestorePreset(idx);
-  }
+  if (id == kPresetParamID && HasPresetParam()) return SelectPresetFromHost(PresetIndexFromNormalized(normalized), path);
   if (!IsHostParam(id) || IsOutputParam(static_cast<int>(id))) return false;
   IParam* pParam = GetParam(static_cast<int>(id));
   if (!pParam) return false;
@@ -228,7 +254,7 @@ void IPlugVST3::ApplyInputChanges()
   {
     const IPlugVST3Private::InputChange& c = p.mInputChanges[static_cast<size_t>(i)];
     // The recalled settings go to the host with this block's output changes.
-    if (ApplyHostValue(c.mId, c.mValue) && c.mId == kPresetParamID) InformHostOfProgramChange();
+    if (ApplyHostValue(c.mId, c.mValue, EHostPath::kBlock) && c.mId == kPresetParamID) InformHostOfProgramChange();
   }
   p.mNInputChanges = 0;
 }

@@ -216,6 +216,29 @@ TEST_F(PlugTest, PresetParameterRecallsPresets) {
   EXPECT_TRUE(mInst->Handler().RestartFlags() & kParamValuesChanged) << "restartComponent(kParamValuesChanged)";
 }
 
+TEST_F(PlugTest, TheCurrentPresetIsRecalledAfterAStateLoad) {
+  // A project saved with Type "EBU R128", loaded into a new instance whose current preset is
+  // "Default"; the user then picks "Default", which the host hands to the controller and to the
+  // next block.
+  Setup();
+  std::vector<double> values = {0, 0, 0, 0, 300, -60, -60, -60, -60, -60, 0, 0, -60, -60, -60, -60, -60, -60, 0};
+  values[kType] = 1;
+  values[kRmsWindow] = 750;
+  std::string error;
+  ASSERT_TRUE(mInst->SetState(DoublesAndFlag(values, 0), &error)) << error;
+  ASSERT_EQ(Plain(kType), 1.0);
+  ASSERT_EQ(Normalized(kPresetId), 0.0) << "Preset still reads \"Default\"";
+  mInst->QueueChange(kPresetId, 0.0);
+  Run(Sine(2, 512, 48000.0, 1000.0, 0.1), 512);
+  EXPECT_EQ(Plain(kType), 0.0) << "\"Default\" sets Type back to RMS";
+  EXPECT_NEAR(Plain(kRmsWindow), 300.0, 1e-9) << "and RMS Window back to 300";
+
+  // The same through the controller alone, after an edit.
+  ASSERT_EQ(mInst->Controller()->setParamNormalized(kType, 1.0), kResultOk);
+  ASSERT_EQ(mInst->Controller()->setParamNormalized(kPresetId, 0.0), kResultOk);
+  EXPECT_EQ(Plain(kType), 0.0) << "after an edit, \"Default\" is recalled again";
+}
+
 TEST_F(PlugTest, ControllerSideValues) {
   IEditController* c = mInst->Controller();
   EXPECT_EQ(c->setParamNormalized(kType, 1.0), kResultOk);

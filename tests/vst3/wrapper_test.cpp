@@ -345,20 +345,95 @@ TEST_F(WrapperTest, APresetRecalledInABlockIsReportedAtTheBlocksStart) {
   }
 }
 
-TEST_F(WrapperTest, APresetTheHostRepeatsEveryBlockIsRecalledOnce) {
-  for (int block = 0; block < 4; ++block) {
-    tolvane_host::ParameterChanges in;
-    in.Add(IPlugVST3::kPresetParamID, 0, 1.0);
-    const std::vector<OutPoint> points = Process(64, true, 512, &in);
-    int settingsReported = 0;
-    for (const OutPoint& p : points) settingsReported += p.id != static_cast<ParamID>(TinyPlug::kOutLevel);
-    EXPECT_EQ(settingsReported, block == 0 ? 3 : 0)
-        << "block " << block << ": only the first block's Preset recalls and reports Gain, Mode and Preset";
+// The presets as a user selects them in a host: through the controller (setParamNormalized), in a
+// block's changes, or both for one selection, in either order (Ardour hands a selection to the
+// controller and to the next block; a host passes a block's report of a recall back to the
+// controller). "First" holds Mode 0, "Second" Mode 2.
+class PresetSelectionTest : public WrapperTest {
+ protected:
+  void SelectFromController(double normalized) {
+    ASSERT_EQ(mPlug->setParamNormalized(IPlugVST3::kPresetParamID, normalized), kResultOk);
   }
-  EXPECT_EQ(mPlug->mChanges[TinyPlug::kMode], 1) << "the plug-in heard one recall, not one per block";
-  EXPECT_EQ(mPlug->setParamNormalized(IPlugVST3::kPresetParamID, 1.0), kResultOk);
-  EXPECT_EQ(mPlug->mChanges[TinyPlug::kMode], 1) << "the controller's echo recalls nothing either";
-  EXPECT_EQ(mHandler.RestartFlags(), 0) << "and asks the host for no restart";
+  // The points the block reported besides the plug-in's own output.
+  int SelectInBlock(double normalized) {
+    tolvane_host::ParameterChanges in;
+    in.Add(IPlugVST3::kPresetParamID, 0, normalized);
+    int reported = 0;
+    for (const OutPoint& p : Process(64, true, 512, &in)) reported += p.id != static_cast<ParamID>(TinyPlug::kOutLevel);
+    return reported;
+  }
+  void EditMode(double normalized) { mPlug->SetParameterFromGUI(TinyPlug::kMode, normalized); }
+  void LoadStateWithMode(int mode) {
+    tolvane_host::MemoryStream saved;
+    ASSERT_EQ(mPlug->getState(&saved), kResultOk);
+    std::vector<uint8_t> bytes = saved.Data();
+    const double value = mode;
+    std::memcpy(bytes.data() + 8 * TinyPlug::kMode, &value, sizeof value);
+    tolvane_host::MemoryStream stream(bytes);
+    ASSERT_EQ(mPlug->setState(&stream), kResultOk);
+  }
+  int Mode() const { return mPlug->GetParam(TinyPlug::kMode)->Int(); }
+  // Every recall (and every state load) restores all values, so the plug-in hears of the output
+  // "Meter", which nothing else changes.
+  int Restores() const { return mPlug->mChanges[TinyPlug::kMeter]; }
+};
+
+TEST_F(PresetSelectionTest, EverySelectionRecallsTheCurrentPresetIncluded) {
+  SelectFromController(0.0);
+  EXPECT_EQ(Restores(), 1) << "a new instance: \"First\", the current preset, is recalled";
+  EXPECT_TRUE(mHandler.RestartFlags() & kParamValuesChanged) << "and the host told";
+
+  EditMode(0.5);
+  SelectFromController(0.0);
+  EXPECT_EQ(Mode(), 0) << "after an edit, selecting the current preset recalls it";
+
+  LoadStateWithMode(1);
+  SelectFromController(0.0);
+  EXPECT_EQ(Mode(), 0) << "after a state load, selecting the current preset recalls it";
+
+  EditMode(0.5);
+  EXPECT_EQ(SelectInBlock(0.0), 3) << "the first Preset value a block brings recalls, the current preset too";
+  EXPECT_EQ(Restores(), 5) << "three recalls through the controller, a state load, a recall in a block";
+  EditMode(1.0);
+  EXPECT_EQ(SelectInBlock(1.0), 3) << "another preset in a block";
+  EXPECT_EQ(Mode(), 2);
+
+  // The host did not pass the block's report back; a selection after an edit is the user's own.
+  EditMode(0.5);
+  SelectFromController(1.0);
+  EXPECT_EQ(Mode(), 2) << "after an edit, the preset a block recalled is recalled again";
+}
+
+TEST_F(PresetSelectionTest, OneSelectionDeliveredTwiceRecallsOnce) {
+  EditMode(0.5);
+  SelectFromController(1.0);
+  EXPECT_EQ(Mode(), 2) << "\"Second\" recalled through the controller";
+  EXPECT_EQ(SelectInBlock(1.0), 0) << "the same selection in the next block recalls and reports nothing";
+  EXPECT_EQ(Restores(), 1) << "controller, then block: one recall";
+
+  EditMode(0.5);
+  EXPECT_EQ(SelectInBlock(0.0), 3) << "\"First\" recalled in a block, reported to the host";
+  const int32 restartsBefore = mHandler.RestartFlags();
+  SelectFromController(0.0);
+  EXPECT_EQ(Restores(), 2) << "block, then the controller's copy of the report: one recall";
+  EXPECT_EQ(mHandler.RestartFlags(), restartsBefore) << "and no restart asked of the host for the copy";
+}
+
+TEST_F(PresetSelectionTest, AnUnchangedPresetResentEveryBlockUndoesNoEdit) {
+  EXPECT_EQ(SelectInBlock(1.0), 3) << "the first block recalls \"Second\"";
+  EditMode(0.0);
+  for (int block = 0; block < 4; ++block)
+    EXPECT_EQ(SelectInBlock(1.0), 0) << "block " << block << ": the resent value recalls nothing";
+  EXPECT_EQ(Mode(), 0) << "the edit after the recall stays";
+
+  // The user picks "First" through the controller and edits; the host goes on resending the
+  // block's old value, which names "Second".
+  SelectFromController(0.0);
+  EditMode(0.5);
+  for (int block = 0; block < 4; ++block)
+    EXPECT_EQ(SelectInBlock(1.0), 0) << "block " << block << ": the old value resent recalls nothing";
+  EXPECT_EQ(Mode(), 1) << "the edit after the controller's selection stays";
+  EXPECT_EQ(Restores(), 2) << "the recall in the first block and the controller's";
 }
 
 TEST_F(WrapperTest, APresetTheHostSelectsIsAnnounced) {
