@@ -368,7 +368,9 @@ IPopupMenu* IGraphics::CreateIPopupMenu(IPopupMenu* pMenu, IRECT* pAreaRect)
 void IGraphics::SetPlatform(IGraphicsPlatform* pPlatform)
 {
   if (pPlatform == mPlatform) return;
-  if (mEntryControl && !mEntryCommitted)
+  // What the user confirmed still counts when the window closes before the next tick.
+  if (mEntryCommitted) ApplyTextEntry();
+  if (mEntryControl)
   {
     Platform()->CloseTextEntry();
     EndTextEntry();
@@ -402,7 +404,9 @@ void IGraphics::PromptUserInput(IControl* pControl, IParam* pParam, IRECT* pText
     return;
   }
 
-  if (mEntryControl && !mEntryCommitted) Platform()->CloseTextEntry();
+  // A confirmed entry not yet applied goes first; an open one is closed.
+  if (mEntryCommitted) ApplyTextEntry();
+  if (mEntryControl) Platform()->CloseTextEntry();
   EndTextEntry();
   char text[MAX_PARAM_DISPLAY_LEN];
   pParam->GetDisplayForHost(text);

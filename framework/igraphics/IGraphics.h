@@ -84,7 +84,8 @@ public:
   static constexpr int kDblClickPixels = 4;
 
   // GUI thread. The window layer's menus and text entry; null returns to the headless stand-in. The
-  // editor does not own the platform, which must outlive its use here or be unset first.
+  // editor does not own the platform, which must outlive its use here or be unset first. A change
+  // applies a committed entry at once and closes an open one.
   void SetPlatform(IGraphicsPlatform* pPlatform);
   IGraphicsPlatform* GetPlatform() const { return mPlatform; }
   // The stand-in used while no platform is set; tests script menu choices and read opened entries.
@@ -138,7 +139,7 @@ public:
   // For a parameter with display texts: a menu of them, the choice set at once. Otherwise a text
   // entry over *pTextRect in the control's text style, holding the value at the parameter's display
   // precision, at most the control's text-entry length; applied at the tick after a commit. An
-  // entry still open is closed first.
+  // entry still open is closed first; one committed and not yet applied is applied first.
   virtual void PromptUserInput(IControl* pControl, IParam* pParam, IRECT* pTextRect);
   // The headless stand-in's menu answer (-1: dismissed).
   void SetHeadlessMenuChoice(int itemIdx) { mHeadless.SetMenuChoice(itemIdx); }

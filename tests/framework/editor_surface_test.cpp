@@ -258,6 +258,18 @@ TEST_F(EntryFixture, TypedNumbersApplyAtTheNextTickAndOthersNothing)
   gui->CommitTextEntry("99999");
   gui->OnTimerTick(nullptr);
   EXPECT_EQ(plug.GetParam(kBox)->Value(), 3000.0) << "out of range: the maximum";
+
+  // A confirmed entry is not lost to a new prompt, nor to the window closing, before the tick.
+  Prompt();
+  gui->CommitTextEntry("500");
+  Prompt();
+  EXPECT_EQ(plug.GetParam(kBox)->Value(), 500.0) << "applied before the new entry opens";
+  EXPECT_EQ(gui->GetHeadless()->EntryText(), "500") << "which shows the new value";
+  gui->CommitTextEntry("600");
+  RecordingPlatform window;
+  gui->SetPlatform(&window);
+  EXPECT_EQ(plug.GetParam(kBox)->Value(), 600.0) << "applied when the platform changes";
+  gui->SetPlatform(nullptr);
 }
 
 TEST_F(EntryFixture, APlatformServesMenusAndEntriesInsteadOfTheStandIn)
