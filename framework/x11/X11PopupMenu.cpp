@@ -1,5 +1,8 @@
 #include "x11/X11PopupMenu.h"
 
+#include "igraphics/IGraphicsText.h"
+#include "x11/X11Pixels.h"
+
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -9,20 +12,19 @@
 
 namespace
 {
-constexpr int kCheckColumn = 16, kRightPadding = 12, kSeparatorH = 7;
-constexpr unsigned long kBackground = 0xF2F2F2, kText = 0x101010, kDisabledText = 0x909090, kHot = 0x3568C8,
-                        kHotText = 0xFFFFFF, kFrame = 0x505050;
+constexpr int kCheckColumn = 18, kRightPadding = 14, kSeparatorH = 7, kTextSize = 13;
+constexpr unsigned long kBackground = 0xF2F2F2, kFrame = 0x505050;
+constexpr uint32_t kBackgroundColor = 0xFFF2F2F2u, kHotColor = 0xFF3568C8u, kFrameColor = 0xFF505050u,
+                   kSeparatorColor = 0xFFB0B0B0u;
+const IColor kTextColor(255, 16, 16, 16), kDisabledTextColor(255, 144, 144, 144), kHotTextColor(255, 255, 255, 255);
 }  // namespace
 
 X11PopupMenu::X11PopupMenu(X11Connection& conn, Window editor, const IPopupMenu& menu)
-  : mConn(conn), mEditor(editor), mMenu(menu)
+  : mConn(conn), mEditor(editor), mMenu(menu), mStyle(kTextSize, &kTextColor, "Verdana")
 {
-  Display* d = conn.Get();
-  if (!d || conn.IsBroken()) return;
-  mFont = XLoadQueryFont(d, "-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1");
-  if (!mFont) mFont = XLoadQueryFont(d, "fixed");
-  const int ascent = mFont ? mFont->ascent : 10, descent = mFont ? mFont->descent : 3;
-  mItemH = ascent + descent + 6;
+  mStyle.mAlign = IText::kAlignNear;
+  IRECT line;
+  mItemH = (MeasureIText(mStyle, "Ag", &line) ? line.H() : kTextSize) + 6;
 }
 
 X11PopupMenu::~X11PopupMenu()
@@ -31,10 +33,16 @@ X11PopupMenu::~X11PopupMenu()
   if (!d) return;
   // Client memory is freed whether or not the server is still there (a lost one takes no requests).
   if (mGC) XFreeGC(d, mGC);
-  if (mFont) XFreeFont(d, mFont);
   if (mConn.IsBroken()) return;
   if (mWindow) XDestroyWindow(d, mWindow);
   XFlush(d);
+}
+
+int X11PopupMenu::TextWidth(const char* text) const
+{
+  IRECT r;
+  if (!text || !*text) return 0;
+  return MeasureIText(mStyle, text, &r) ? r.W() : 7 * static_cast<int>(std::strlen(text));
 }
 
 bool X11PopupMenu::Selectable(int i) const
@@ -76,41 +84,40 @@ void X11PopupMenu::Draw()
 {
   Display* d = mConn.Get();
   if (!mWindow || mConn.IsBroken()) return;
-  XSetForeground(d, mGC, kBackground);
-  XFillRectangle(d, mWindow, mGC, 0, 0, static_cast<unsigned>(mW), static_cast<unsigned>(mH));
-  const int ascent = mFont ? mFont->ascent : 10;
+  LICE_MemBitmap pic(mW, mH, kBackgroundColor);
+  const LICE_Rect all{0, 0, mW, mH};
   int top = 1;
   for (int i = 0; i < mMenu.GetNItems(); ++i)
   {
     const IPopupMenuItem* p = mMenu.GetItem(i);
     if (p->GetIsSeparator())
     {
-      XSetForeground(d, mGC, kDisabledText);
-      XDrawLine(d, mWindow, mGC, 4, top + kSeparatorH / 2, mW - 5, top + kSeparatorH / 2);
+      LICE_FillRect(&pic, LICE_Rect{4, top + kSeparatorH / 2, mW - 4, top + kSeparatorH / 2 + 1}, kSeparatorColor, 1.0f, all);
       top += kSeparatorH;
       continue;
     }
     const bool hot = i == mHot;
-    if (hot)
-    {
-      XSetForeground(d, mGC, kHot);
-      XFillRectangle(d, mWindow, mGC, 1, top, static_cast<unsigned>(mW - 2), static_cast<unsigned>(mItemH));
-    }
-    XSetForeground(d, mGC, hot ? kHotText : (Selectable(i) ? kText : kDisabledText));
-    const int baseline = top + 3 + ascent;
+    if (hot) LICE_FillRect(&pic, LICE_Rect{1, top, mW - 1, top + mItemH}, kHotColor, 1.0f, all);
+    IText style = mStyle;
+    style.mColor = hot ? kHotTextColor : (Selectable(i) ? kTextColor : kDisabledTextColor);
     if (p->GetChecked())
     {
-      // A tick drawn as two strokes, so no glyph is needed.
+      // A tick drawn from short runs of pixels, so no glyph is needed.
+      const uint32_t c = 0xFF000000u | (static_cast<uint32_t>(style.mColor.R) << 16) |
+                         (static_cast<uint32_t>(style.mColor.G) << 8) | static_cast<uint32_t>(style.mColor.B);
       const int cx = 5, cy = top + mItemH / 2;
-      XDrawLine(d, mWindow, mGC, cx, cy, cx + 3, cy + 3);
-      XDrawLine(d, mWindow, mGC, cx + 3, cy + 3, cx + 8, cy - 3);
+      for (int k = 0; k <= 3; ++k) LICE_FillRect(&pic, LICE_Rect{cx + k, cy + k - 1, cx + k + 2, cy + k + 1}, c, 1.0f, all);
+      for (int k = 0; k <= 5; ++k) LICE_FillRect(&pic, LICE_Rect{cx + 3 + k, cy + 2 - k - 1, cx + 5 + k, cy + 2 - k + 1}, c, 1.0f, all);
     }
     const char* text = p->GetText();
-    XDrawString(d, mWindow, mGC, kCheckColumn, baseline, text, static_cast<int>(std::strlen(text)));
+    if (text && *text) DrawITextOnSurface(&pic, style, text, IRECT(kCheckColumn, top + 3, mW - 2, top + mItemH), all);
     top += mItemH;
   }
-  XSetForeground(d, mGC, kFrame);
-  XDrawRectangle(d, mWindow, mGC, 0, 0, static_cast<unsigned>(mW - 1), static_cast<unsigned>(mH - 1));
+  LICE_FillRect(&pic, LICE_Rect{0, 0, mW, 1}, kFrameColor, 1.0f, all);
+  LICE_FillRect(&pic, LICE_Rect{0, mH - 1, mW, mH}, kFrameColor, 1.0f, all);
+  LICE_FillRect(&pic, LICE_Rect{0, 0, 1, mH}, kFrameColor, 1.0f, all);
+  LICE_FillRect(&pic, LICE_Rect{mW - 1, 0, mW, mH}, kFrameColor, 1.0f, all);
+  X11PutBitmap(d, mWindow, mGC, pic, 0, 0);
   XFlush(d);
 }
 
@@ -124,9 +131,7 @@ int X11PopupMenu::Run(const IRECT& areaRect, const std::function<void(XEvent&)>&
   for (int i = 0; i < mMenu.GetNItems(); ++i)
   {
     const IPopupMenuItem* p = mMenu.GetItem(i);
-    const char* text = p->GetText();
-    const int tw = mFont ? XTextWidth(mFont, text, static_cast<int>(std::strlen(text))) : 7 * static_cast<int>(std::strlen(text));
-    width = std::max(width, kCheckColumn + tw + kRightPadding);
+    width = std::max(width, kCheckColumn + TextWidth(p->GetText()) + kRightPadding);
     mH += p->GetIsSeparator() ? kSeparatorH : mItemH;
   }
   mW = width;
@@ -155,7 +160,6 @@ int X11PopupMenu::Run(const IRECT& areaRect, const std::function<void(XEvent&)>&
     return -1;
   }
   mGC = XCreateGC(d, mWindow, 0, nullptr);
-  if (mFont) XSetFont(d, mGC, mFont->fid);
   for (int i = 0; i < mMenu.GetNItems(); ++i)
     if (mMenu.GetItem(i)->GetChecked() && Selectable(i)) mHot = i;
   XMapRaised(d, mWindow);

@@ -10,7 +10,7 @@
 #include "igraphics/IPopupMenu.h"
 #include "x11/X11Connection.h"
 
-// A popup menu as an override-redirect window of its own, run to its end in a loop of its own (the
+// A popup menu as an override-redirect window of its own, drawn with the editor's own text, run to its end in a loop of its own (the
 // editor's controls expect the call to block until a choice or a dismissal). Mouse: the item under
 // a release chooses it (once the pointer has been over the menu or pressed in it), a press outside
 // dismisses. Keys: Up and Down move, Return or space chooses, Escape dismisses. GUI thread.
@@ -34,6 +34,7 @@ public:
 private:
   bool Selectable(int i) const;
   int ItemAt(int x, int y) const;
+  int TextWidth(const char* text) const;
   void Move(int step);
   void Draw();
 
@@ -42,7 +43,7 @@ private:
   const IPopupMenu& mMenu;
   Window mWindow = 0;
   GC mGC = nullptr;
-  XFontStruct* mFont = nullptr;
+  IText mStyle;   // the items' text
   int mW = 0, mH = 0, mItemH = 18;
   int mHot = -1;
 };

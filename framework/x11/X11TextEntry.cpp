@@ -1,31 +1,22 @@
 #include "x11/X11TextEntry.h"
 
+#include "igraphics/IGraphicsText.h"
+#include "x11/X11Pixels.h"
+
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
 {
 constexpr int kPadding = 2;
-constexpr unsigned long kWhite = 0xFFFFFF, kBlack = 0x000000, kBorder = 0x606060, kSelection = 0x3568C8;
+constexpr unsigned long kWhite = 0xFFFFFF, kBorder = 0x606060;
+constexpr uint32_t kFieldColor = 0xFFFFFFFFu, kTextColor = 0xFF000000u, kSelectionColor = 0xFF3568C8u,
+                   kBorderColor = 0xFF606060u;
 
-// A core font of about the entry style's pixel size, falling back to the server's built-in one.
-XFontStruct* LoadFont(Display* d, int pixelSize)
-{
-  char name[160];
-  const char* patterns[] = {"-*-dejavu sans-medium-r-normal--%d-*-*-*-*-*-iso10646-1",
-                            "-*-helvetica-medium-r-normal--%d-*-*-*-*-*-iso8859-1",
-                            "-misc-fixed-medium-r-normal--%d-*-*-*-*-*-iso8859-1"};
-  for (const char* p : patterns)
-  {
-    std::snprintf(name, sizeof name, p, pixelSize);
-    if (XFontStruct* f = XLoadQueryFont(d, name)) return f;
-  }
-  return XLoadQueryFont(d, "fixed");
-}
+LICE_Rect Whole(const LICE_MemBitmap& b) { return LICE_Rect{0, 0, b.w, b.h}; }
 }  // namespace
 
 X11TextEntry::X11TextEntry(X11Connection& conn, Window parent, const IRECT& rect, const IText& style,
@@ -46,8 +37,10 @@ X11TextEntry::X11TextEntry(X11Connection& conn, Window parent, const IRECT& rect
   if (!w || !conn.SyncOk()) return;
   mWindow = w;
   mGC = XCreateGC(d, w, 0, nullptr);
-  mFont = LoadFont(d, style.mSize > 0 ? style.mSize : 13);
-  if (mFont) XSetFont(d, mGC, mFont->fid);
+  mStyle = style;
+  if (mStyle.mSize <= 0) mStyle.mSize = 13;
+  mStyle.mColor = IColor(255, 0, 0, 0);
+  mStyle.mAlign = IText::kAlignNear;
   XMapRaised(d, w);
   XSync(d, False);
   // Refused when the editor is not viewable; the field still works with keys the host passes on.
@@ -62,7 +55,6 @@ X11TextEntry::~X11TextEntry()
   if (!d) return;
   // Client memory is freed whether or not the server is still there (a lost one takes no requests).
   if (mGC) XFreeGC(d, mGC);
-  if (mFont) XFreeFont(d, mFont);
   if (mConn.IsBroken()) return;
   if (mWindow) XDestroyWindow(d, mWindow);
   XFlush(d);
@@ -72,7 +64,9 @@ int X11TextEntry::TextX(int index) const
 {
   const std::string& t = mModel.Text();
   const int n = std::clamp(index, 0, static_cast<int>(t.size()));
-  return kPadding + (mFont ? XTextWidth(mFont, t.data(), n) : 6 * n);
+  IRECT r;
+  if (n == 0 || !MeasureIText(mStyle, t.substr(0, static_cast<size_t>(n)).c_str(), &r)) return kPadding + 7 * n;
+  return kPadding + r.W();
 }
 
 void X11TextEntry::Draw()
@@ -80,30 +74,31 @@ void X11TextEntry::Draw()
   Display* d = mConn.Get();
   if (!mWindow || !d || mConn.IsBroken()) return;
   const std::string& t = mModel.Text();
-  const int ascent = mFont ? mFont->ascent : 10, descent = mFont ? mFont->descent : 2;
-  const int baseline = (mH + ascent - descent) / 2;
-  XSetForeground(d, mGC, kWhite);
-  XFillRectangle(d, mWindow, mGC, 0, 0, static_cast<unsigned>(mW), static_cast<unsigned>(mH));
+  LICE_MemBitmap field(mW, mH, kFieldColor);
+  IRECT line;
+  const int lineH = MeasureIText(mStyle, "0", &line) ? line.H() : mH;
+  const IRECT textRect(kPadding, (mH - lineH) / 2, mW, (mH - lineH) / 2 + lineH);
   const int sb = mModel.SelBegin(), se = mModel.SelEnd();
+  if (!t.empty()) DrawITextOnSurface(&field, mStyle, t.c_str(), textRect, Whole(field));
   if (sb != se)
   {
-    XSetForeground(d, mGC, kSelection);
-    XFillRectangle(d, mWindow, mGC, TextX(sb), 1, static_cast<unsigned>(TextX(se) - TextX(sb)),
-                   static_cast<unsigned>(std::max(1, mH - 2)));
+    // The selection: white text on blue, the same text drawn again inside the highlight.
+    const LICE_Rect sel{TextX(sb), 1, TextX(se), mH - 1};
+    LICE_FillRect(&field, sel, kSelectionColor, 1.0f, Whole(field));
+    IText white = mStyle;
+    white.mColor = IColor(255, 255, 255, 255);
+    DrawITextOnSurface(&field, white, t.c_str(), textRect, sel);
   }
-  for (int i = 0; i < static_cast<int>(t.size()); ++i)
+  else
   {
-    XSetForeground(d, mGC, (i >= sb && i < se) ? kWhite : kBlack);
-    XDrawString(d, mWindow, mGC, TextX(i), baseline, t.data() + i, 1);
-  }
-  if (sb == se)
-  {
-    XSetForeground(d, mGC, kBlack);
     const int cx = TextX(mModel.Cursor());
-    XDrawLine(d, mWindow, mGC, cx, 1, cx, mH - 2);
+    LICE_FillRect(&field, LICE_Rect{cx, 2, cx + 1, mH - 2}, kTextColor, 1.0f, Whole(field));
   }
-  XSetForeground(d, mGC, kBorder);
-  XDrawRectangle(d, mWindow, mGC, 0, 0, static_cast<unsigned>(mW - 1), static_cast<unsigned>(mH - 1));
+  LICE_FillRect(&field, LICE_Rect{0, 0, mW, 1}, kBorderColor, 1.0f, Whole(field));
+  LICE_FillRect(&field, LICE_Rect{0, mH - 1, mW, mH}, kBorderColor, 1.0f, Whole(field));
+  LICE_FillRect(&field, LICE_Rect{0, 0, 1, mH}, kBorderColor, 1.0f, Whole(field));
+  LICE_FillRect(&field, LICE_Rect{mW - 1, 0, mW, mH}, kBorderColor, 1.0f, Whole(field));
+  X11PutBitmap(d, mWindow, mGC, field, 0, 0);
   XFlush(d);
 }
 

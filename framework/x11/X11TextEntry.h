@@ -10,6 +10,7 @@
 #include "x11/X11Connection.h"
 
 // The edit field of a text entry: a child window over the entry rectangle of the editor window,
+// drawn with the editor's own text in the entry style's font and size,
 // holding the keyboard focus while it is open. Enter (or Commit, for a click elsewhere in the
 // editor) commits, Escape or a loss of focus to another window cancels; the owner reads State and
 // Text after each event it passes on and then deletes the field. GUI thread of the owning window.
@@ -42,7 +43,7 @@ private:
   X11Connection& mConn;
   Window mWindow = 0;
   GC mGC = nullptr;
-  XFontStruct* mFont = nullptr;
+  IText mStyle;   // the entry style's font and size, in black
   int mW = 0, mH = 0;
   TextEntryModel mModel;
   EState mState = kEditing;

@@ -194,6 +194,17 @@ TEST_F(InputTest, TheWheelOverTheBoxStepsTheValue) {
   EXPECT_NEAR(mPlug->GetParam(kRmsWindow)->GetNormalized(), before + 0.02, 1e-6) << "two notches up";
 }
 
+TEST_F(InputTest, DraggingTheBoxUpByItsHeightRaisesItByAQuarter) {
+  const double before = mPlug->GetParam(kRmsWindow)->GetNormalized();
+  InputScript s = Script();
+  s.Press(kWindowBoxX, kWindowBoxY).Pause(30);
+  for (int dy = 2; dy <= 16; dy += 2) s.Move(kWindowBoxX, kWindowBoxY - dy).Pause(15);
+  s.Release();
+  Play(s);
+  EXPECT_NEAR(mPlug->GetParam(kRmsWindow)->GetNormalized(), before + 0.25, 1e-6)
+      << "moving up by the box's 16 pixels with the button held raises the value by 0.25";
+}
+
 // A host's component handler that offers a context menu and records what the plug-in asked of it.
 class ContextMenuHost : public IComponentHandler, public IComponentHandler3, public IContextMenu {
  public:
