@@ -141,9 +141,11 @@ void JsonParam(JsonWriter& j, const ParamRow& p) {
   j.Number("value", p.value);
   j.String("text", p.text);
   j.String("unit", p.units);
-  if (p.bound < 0) j.String("bound", p.canGoBelowFloor ? "bottom: the value is this or lower" : "bottom");
-  else if (p.bound > 0) j.String("bound", "top: the value is this or higher");
+  // At an end of the published range the true value may lie beyond: "display" says so in words.
+  if (p.bound < 0) j.String("bound", "bottom");
+  else if (p.bound > 0) j.String("bound", "top");
   else j.Null("bound");
+  j.String("display", ReadoutValue(p));
   j.EndObject();
 }
 

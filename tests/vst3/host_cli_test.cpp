@@ -278,8 +278,11 @@ TEST_F(HostCli, JsonReport) {
        ".readouts[0].name == \"Integrated loudness\" and .readouts[0].unit == \"LUFS\" and "
        "(.settings | map(.parameter) | index(\"EBU Channel Config\")) != null and (has(\"parameters\") | not)"},
       {"floor", {"--input", "@quiet.wav"},
-       ".readouts[0].bound == \"bottom: the value is this or lower\" and .readouts[0].value == -60 and "
-       ".readouts[0].text == \"-60.0\""},
+       ".readouts[0].bound == \"bottom\" and .readouts[0].display == \"-60.0 or below\" and "
+       ".readouts[0].value == -60 and .readouts[0].text == \"-60.0\" and .readouts[1].bound == \"bottom\""},
+      {"top", {"--input", "@spike.wav"}, ".readouts[5].bound == \"top\" and .readouts[5].display == \"30.0 or above\""},
+      {"range of a steady signal", {"--input", "@stereo24.wav", "--mode", "ebu"},
+       ".readouts[6].abbreviation == \"LRA\" and .readouts[6].display == \"0.0\""},
       {"generated", {"--length", "0.25", "--freq", "500"},
        ".played.kind == \"generated\" and .played.signal == \"sine\" and .played.frequencyHz == 500 and "
        ".played.peakDbfs == -20 and .played.frames == 12000"},
