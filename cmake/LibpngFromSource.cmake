@@ -1,10 +1,10 @@
 # PNG::PNG for the Windows builds: Debian has no libpng built for MinGW, so Debian's libpng source
-# (fetched and unpacked by scripts/libpng-source.sh) is compiled here into a static library, with the
+# (fetched and unpacked by scripts/win-sources.sh) is compiled here into a static library, with the
 # options of its own prebuilt configuration. zlib comes from Debian's libz-mingw-w64-dev.
-set(TOLVANE_LIBPNG_SOURCE_DIR "" CACHE PATH "Unpacked libpng source (scripts/libpng-source.sh DEST makes DEST/libpng)")
+set(TOLVANE_LIBPNG_SOURCE_DIR "" CACHE PATH "Unpacked libpng source (scripts/win-sources.sh DEST makes DEST/libpng)")
 if(NOT EXISTS "${TOLVANE_LIBPNG_SOURCE_DIR}/png.c" OR NOT EXISTS "${TOLVANE_LIBPNG_SOURCE_DIR}/pnglibconf.h")
   message(FATAL_ERROR "No libpng source in TOLVANE_LIBPNG_SOURCE_DIR='${TOLVANE_LIBPNG_SOURCE_DIR}'; "
-                      "run scripts/libpng-source.sh build-win-deps first")
+                      "run scripts/win-sources.sh build-win-deps first")
 endif()
 if(TARGET PNG::PNG)
   return()

@@ -2,7 +2,11 @@
 
 #if defined(TOLVANE_HAVE_FREETYPE)
 
+#if defined(_WIN32)
+#include "win/WinFontFiles.h"
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -125,6 +129,13 @@ private:
 
 namespace
 {
+#if defined(_WIN32)
+// Windows has no fontconfig: the installed font files are looked up by name.
+bool MatchFontFile(const char* family, bool bold, std::string* pFile, int* pIndex, bool* pIsBold)
+{
+  return WinMatchFontFile(family, bold, pFile, pIndex, pIsBold);
+}
+#else
 // The file and face index fontconfig matches for the family and weight; false when none.
 bool MatchFontFile(const char* family, bool bold, std::string* pFile, int* pIndex, bool* pIsBold)
 {
@@ -156,6 +167,7 @@ bool MatchFontFile(const char* family, bool bold, std::string* pFile, int* pInde
   FcPatternDestroy(match);
   return found;
 }
+#endif
 
 using FontKey = std::tuple<std::string, int, bool>;
 

@@ -8,7 +8,8 @@
 // Writes OUT_FOLDER/editor-rms.png and editor-ebu.png (the window's pixels) for people to look at.
 // With BACKGROUND_PNG (resources/img/background.png) the area that only the background image
 // covers must show its frame for the panel exactly; with the two references (the Linux offscreen
-// renders of the same states) every pixel must match. Exit code 0 when everything held.
+// renders of the same states) every pixel must match, text included, but for the build date of the
+// version text. Exit code 0 when everything held.
 #include <windows.h>
 
 #include <cstdio>
@@ -93,8 +94,11 @@ namespace
     return !bytes.empty() && LICE_LoadPNGFromMemory(bytes.data(), static_cast<int>(bytes.size()), out);
   }
 
-  // Pixels of `shot` in [x0, x1) x [y0, y1) against `ref` from row refY0 on; reports the first
-  // difference and the count.
+  // The version text carries the build date, which two builds on either side of midnight differ in.
+  const RECT kVersionText = {478, 8, 592, 19};
+
+  // Pixels of `shot` in [x0, x1) x [y0, y1) against `ref` from row refY0 on, but for the version
+  // text; reports the first difference and the count.
   void Compare(const char* what, const LICE_MemBitmap& shot, const LICE_MemBitmap& ref, int x0, int y0, int x1, int y1,
                int refY0)
   {
@@ -103,6 +107,8 @@ namespace
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
       {
+        if (x >= kVersionText.left && x < kVersionText.right && y >= kVersionText.top && y < kVersionText.bottom)
+          continue;
         const uint32_t a = shot.pixels[size_t(y) * shot.w + x] & 0xFFFFFFu;
         const uint32_t b = ref.pixels[size_t(y - y0 + refY0) * ref.w + x] & 0xFFFFFFu;
         if (a == b) continue;

@@ -89,6 +89,12 @@ prefix)
   "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix $WINEPREFIX"
   "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
     fail "could not set the prefix's X11 driver to unmanaged windows"
+  # Wine has no Verdana; the editor then takes DejaVu Sans from the font folder, the face fontconfig
+  # gives the Linux build for Verdana, so that both draw the same text.
+  for f in DejaVuSans.ttf DejaVuSans-Bold.ttf; do
+    cp "/usr/share/fonts/truetype/dejavu/$f" "$WINEPREFIX/drive_c/windows/Fonts/" ||
+      fail "fonts-dejavu-core's $f is missing"
+  done
   ;;
 
 stop)
