@@ -16,11 +16,8 @@ for preset in default asan tsan; do
   ctest --preset "$preset" -j "$jobs"
 done
 # The Windows bundle, built with MinGW-w64 and tested under Wine against the Linux build above.
-bash scripts/win-sources.sh build-win-deps
+bash scripts/win-bundle.sh
 for preset in win32 win64; do
-  echo "== $preset build" >&2
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests" >&2
   ctest --preset "$preset" -j "$jobs"
 done
