@@ -32,8 +32,8 @@ IPlugProcess::IPlugProcess(OSType plugInID, MakePlugProc makePlug) : mPlugInID(p
       const bool stepped = pParam->Type() == IParam::kTypeEnum || pParam->Type() == IParam::kTypeBool ||
                            pParam->Type() == IParam::kTypeInt;
       const int steps = stepped ? static_cast<int>(std::lround(pParam->GetMax() - pParam->GetMin())) + 1 : 0;
+      // Every parameter still holds its default here.
       AddControl(pParam->GetNameForHost(), pParam->GetDefaultNormalized(), steps, pParam->IsOutput());
-      SetControlValueFromPlug(IPlugRTAS::ControlOfParam(i), pParam->GetNormalized());
     }
   }
   catch (...)
