@@ -163,7 +163,7 @@ int RunInstance(const RtasModule& m, int typeIndex, const HostOptions& o, bool f
     std::vector<uint8_t> record;
     const RtasResult r = inst.GetChunk(chunkId, &record);
     if (r != kRtasNoErr)
-      return Fail("the chunk of ID " + FourCCText(chunkId) +  " was refused with code " + ResultText(r));
+      return Fail("the chunk of ID " + FourCCText(chunkId) + " was refused with code " + ResultText(r));
     if (!WriteFile(o.stateOut, record, &error)) return Fail(error);
     std::printf("chunk     %s: %zu bytes saved\n", o.stateOut.c_str(), record.size());
   }
