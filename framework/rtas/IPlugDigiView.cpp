@@ -1,8 +1,10 @@
 #include "rtas/IPlugDigiView.h"
 
+#include <cstring>
 #include <new>
 
 #include "igraphics/IGraphics.h"
+#include "lice/lice.h"
 #include "rtas/IPlugProcess.h"
 #include "rtas/IPlugRTAS.h"
 
@@ -22,8 +24,15 @@ void IPlugDigiView::GetSize(int* pWidth, int* pHeight) const
 
 bool IPlugDigiView::Draw(uint32_t* pixels, int width, int height)
 {
-  (void)pixels;
-  (void)width;
-  (void)height;
-  return false;
+  IGraphics* pGraphics = mProcess->GetPlug()->GetGUI();
+  if (!pGraphics || !pixels || width != pGraphics->Width() || height != pGraphics->Height()) return false;
+  pGraphics->SetAllControlsDirty();
+  IRECT updated;
+  pGraphics->OnTimerTick(&updated);
+  const LICE_MemBitmap* pSurface = pGraphics->GetDrawBitmap();
+  if (!pSurface || pSurface->w != width || pSurface->h != height ||
+      pSurface->pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    return false;
+  std::memcpy(pixels, pSurface->pixels.data(), pSurface->pixels.size() * sizeof(uint32_t));
+  return true;
 }
