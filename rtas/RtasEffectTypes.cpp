@@ -95,6 +95,9 @@ int DefineRtasEffectTypes(CEffectGroup& group, const char* channelIO)
   const char* cursor = channelIO;
   while (cursor && made < RtasIdentity::kNumTypeIDs)
   {
+    // Blanks before a pair are passed over first: searching the next blank from one would read the
+    // same pair again, as a second type.
+    while (*cursor && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
     int nIn = 0, nOut = 0;
     if (ReadPair(cursor, &nIn, &nOut))
     {

@@ -78,14 +78,27 @@ void OnModuleUnload()
   gState = nullptr;
 }
 
+namespace
+{
+  CEffectGroup* NewIPlugGroup()
+  {
+    return new (std::nothrow) IPlugGroup();
+  }
+}
+
 RtasResult NewPlugIn(RtasGroupRef* outGroup)
 {
-  if (!outGroup) return kRtasErrBadArgument;
+  return NewPlugIn(outGroup, &NewIPlugGroup);
+}
+
+RtasResult NewPlugIn(RtasGroupRef* outGroup, CEffectGroup* (*newGroup)())
+{
+  if (!outGroup || !newGroup) return kRtasErrBadArgument;
   *outGroup = nullptr;
-  IPlugGroup* pGroup = nullptr;
+  CEffectGroup* pGroup = nullptr;
   try
   {
-    pGroup = new (std::nothrow) IPlugGroup();
+    pGroup = newGroup();
     if (!pGroup) return kRtasErrOutOfMemory;
     pGroup->Initialize();
   }
@@ -99,7 +112,7 @@ RtasResult NewPlugIn(RtasGroupRef* outGroup)
     delete pGroup;
     return kRtasErrPlugInFailed;
   }
-  *outGroup = reinterpret_cast<RtasGroupRef>(static_cast<CEffectGroup*>(pGroup));
+  *outGroup = reinterpret_cast<RtasGroupRef>(pGroup);
   return kRtasNoErr;
 }
 

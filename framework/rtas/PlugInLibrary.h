@@ -27,6 +27,8 @@ namespace rtaslib
   // group cannot be allocated, the code of a CDAEError raised while it is built, or
   // kRtasErrPlugInFailed for any other failure (the group is then deleted).
   RtasResult NewPlugIn(RtasGroupRef* outGroup);
+  // The same with the group made by newGroup (null when there is no memory for it).
+  RtasResult NewPlugIn(RtasGroupRef* outGroup, CEffectGroup* (*newGroup)());
 
   // The module's group once opened, else null (host's main thread).
   CEffectGroup* Group();

@@ -3,8 +3,6 @@
 // procedures ("SetPlugInOpenAndCloseProcs"). The DAE_Host... functions are the host's own view of
 // what the modules did. Main thread only.
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "rtas/RtasInterface.h"
 
@@ -12,14 +10,19 @@
 
 namespace
 {
+  // Plain storage only: a module's unload may call in after this library's static destructors ran
+  // (at process exit they run before any library's finalisers).
+  constexpr int kMaxFiles = 64;
   RtasPlugInOpenProc gOpenProc = nullptr;
   RtasPlugInCloseProc gCloseProc = nullptr;
-  std::vector<std::FILE*> gFiles;    // by reference number - 1; null once closed
-  std::string gLastRequest;
+  std::FILE* gFiles[kMaxFiles] = {};   // by reference number - 1; null once closed
+  int gNumFiles = 0;
+  char gLastRequest[4096] = {};
   int gRequests = 0;
 
   // The classic "file not found" code, answered for a resource file that cannot be opened.
   constexpr int32_t kFileNotFound = -43;
+  constexpr int32_t kTooManyFiles = -42;
 }
 
 #if defined(TOLVANE_DAE_OFFERS_OPEN_CLOSE)
@@ -33,17 +36,18 @@ DAE_EXPORT void SetPlugInOpenAndCloseProcs(RtasPlugInOpenProc openProc, RtasPlug
 DAE_EXPORT int32_t DAE_OpenResourceFile(const char* path)
 {
   ++gRequests;
-  gLastRequest = path ? path : "";
+  std::snprintf(gLastRequest, sizeof gLastRequest, "%s", path ? path : "");
+  if (gNumFiles >= kMaxFiles) return kTooManyFiles;
   std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) return kFileNotFound;
-  gFiles.push_back(f);
-  return static_cast<int32_t>(gFiles.size());
+  gFiles[gNumFiles++] = f;
+  return gNumFiles;
 }
 
 DAE_EXPORT void DAE_CloseResourceFile(int32_t refNum)
 {
-  if (refNum <= 0 || refNum > static_cast<int32_t>(gFiles.size())) return;
-  std::FILE*& f = gFiles[static_cast<size_t>(refNum - 1)];
+  if (refNum <= 0 || refNum > gNumFiles) return;
+  std::FILE*& f = gFiles[refNum - 1];
   if (f) std::fclose(f);
   f = nullptr;
 }
@@ -60,13 +64,13 @@ DAE_EXPORT void DAE_HostTakePlugInProcs(RtasPlugInOpenProc* pOpen, RtasPlugInClo
 // How many resource files were asked for, the last path asked for, and how many are open.
 DAE_EXPORT int32_t DAE_HostResourceRequests(const char** pLastPath)
 {
-  if (pLastPath) *pLastPath = gLastRequest.c_str();
+  if (pLastPath) *pLastPath = gLastRequest;
   return gRequests;
 }
 
 DAE_EXPORT int32_t DAE_HostOpenResourceFiles()
 {
   int32_t n = 0;
-  for (std::FILE* f : gFiles) n += f ? 1 : 0;
+  for (int i = 0; i < gNumFiles; ++i) n += gFiles[i] ? 1 : 0;
   return n;
 }
