@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RtasTestSupport.h"
@@ -293,6 +295,51 @@ TEST(RtasModuleClose, RefusedWhileTheHostHoldsProcesses) {
   EXPECT_EQ(close(), kRtasErrInUse) << "closing with a process alive is refused";
   EXPECT_EQ(Module().NumTypes(), 5) << "and the group stays";
   EXPECT_EQ(inst.NumControls(), kNumControls) << "and the process keeps working";
+}
+
+}  // namespace
+
+namespace {
+
+// The host's three threads at once: the audio thread renders, the main thread sets controls and
+// reads them, the GUI thread draws the editor view. The thread sanitizer build checks for races.
+TEST(RtasThreads, RenderingEditingAndDrawingAtOnce) {
+  RtasInstance inst(Module(), TypeWithChannels(2));
+  ASSERT_EQ(inst.Create(48000.0, 256), kRtasNoErr) << "an instance";
+  RtasViewRef view = nullptr;
+  ASSERT_EQ(R().CreateView(inst.Ref(), "IPlugDigiView", &view), kRtasNoErr) << "a view";
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0}, draws{0};
+  std::thread audio([&] {
+    const auto in = Sine(2, 256, 48000.0, 1000.0, 0.5);
+    std::vector<float> l(256), r(256);
+    const float* ip[2] = {in[0].data(), in[1].data()};
+    float* op[2] = {l.data(), r.data()};
+    RtasTransport transport = {1, 0.0, 120.0};
+    while (!stop.load() || blocks.load() < 50) {
+      R().RenderAudio(inst.Ref(), ip, op, 256, &transport);
+      transport.samplePosition += 256;
+      ++blocks;
+    }
+  });
+  std::thread gui([&] {
+    std::vector<uint32_t> pixels(616 * 320);
+    while (!stop.load() || draws.load() < 3) {
+      R().DrawView(view, pixels.data(), 616, 320);
+      ++draws;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    inst.SetControl(Control(i % 2 ? kType : kRmsWindow), (i % 7) / 6.0);
+    (void)inst.ControlInfo(Control(kOutEbuIL));
+    (void)inst.ControlText(Control(kOutRmsIL));
+  }
+  stop = true;
+  audio.join();
+  gui.join();
+  EXPECT_GE(blocks.load(), 50) << "the audio thread rendered";
+  EXPECT_GE(draws.load(), 3) << "the GUI thread drew";
+  EXPECT_EQ(R().DeleteView(view), kRtasNoErr) << "the view is deleted";
 }
 
 }  // namespace
