@@ -94,7 +94,9 @@ bool RtasModule::Load(const std::string& modulePath, DaeFlavour dae, std::string
     if (!mDae) return fail(std::string("cannot load DAE: ") + dlerror());
   }
   if (!IsFile(modulePath)) return fail("no such file: " + modulePath);
-  mLibrary = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as Pro Tools keeps plug-in modules loaded until it quits: the
+  // libraries the editor pulls in (fontconfig) keep their process-long caches reachable.
+  mLibrary = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!mLibrary) return fail(std::string("cannot load ") + modulePath + ": " + dlerror());
 
   auto exportedOpen = reinterpret_cast<RtasPlugInOpenProc>(dlsym(mLibrary, RTAS_EXPORT_OPEN));
