@@ -228,7 +228,9 @@ void X11EditorWindow::OnEvents()
 
 void X11EditorWindow::Dispatch(XEvent& e)
 {
-  if (mEntry && e.xany.window == mEntry->WindowId())
+  // Keys reach the field also where the editor window kept the focus (the field could not take it).
+  const bool keyForEntry = mEntry && e.type == KeyPress && e.xany.window == mWindow;
+  if (mEntry && (e.xany.window == mEntry->WindowId() || keyForEntry))
   {
     mEntry->OnEvent(e);
     FinishEntryIfDone();

@@ -166,9 +166,19 @@ int X11PopupMenu::Run(const IRECT& areaRect, const std::function<void(XEvent&)>&
   XSync(d, False);
   // The press that opened the menu still holds the pointer; the grab takes it over, so a press
   // anywhere else reaches the menu too (and dismisses it).
+  // Another client's grab may still be ending (a host's own menu): a few tries before going on
+  // without one, when a press in the editor still dismisses the menu.
   const unsigned int pointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-  XGrabPointer(d, mWindow, False, pointerEvents, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-  XGrabKeyboard(d, mWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  bool pointerGrabbed = false, keyboardGrabbed = false;
+  for (int tries = 0; tries < 10 && !(pointerGrabbed && keyboardGrabbed); ++tries)
+  {
+    if (!pointerGrabbed)
+      pointerGrabbed = XGrabPointer(d, mWindow, False, pointerEvents, GrabModeAsync, GrabModeAsync, None, None,
+                                    CurrentTime) == GrabSuccess;
+    if (!keyboardGrabbed)
+      keyboardGrabbed = XGrabKeyboard(d, mWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    if (!(pointerGrabbed && keyboardGrabbed)) poll(nullptr, 0, 10);
+  }
   mConn.TakeErrors();
   Draw();
 
@@ -196,7 +206,7 @@ int X11PopupMenu::Run(const IRECT& areaRect, const std::function<void(XEvent&)>&
     if (e.xany.window != mWindow)
     {
       if (other) other(e);
-      if (e.xany.window == mEditor && e.type == DestroyNotify) done = true;
+      if (e.xany.window == mEditor && (e.type == DestroyNotify || e.type == ButtonPress)) done = true;
       continue;
     }
     switch (e.type)
