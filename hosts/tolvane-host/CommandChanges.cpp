@@ -54,7 +54,7 @@ std::vector<std::string> SettingNames(PluginInstance& inst) {
 }  // namespace
 
 bool ResolveChanges(PluginInstance& inst, const Options& opt, std::vector<std::pair<ParamID, double>>* changes,
-                    std::string* error) {
+                    std::string* error, std::vector<std::string>* adjustments) {
   if (!opt.preset.empty()) {
     const ParamEntry* pc = inst.ProgramChangeParam();
     const std::vector<std::string> names = inst.ProgramNames();
@@ -83,7 +83,9 @@ bool ResolveChanges(PluginInstance& inst, const Options& opt, std::vector<std::p
       return false;
     }
     double n = 0.0;
-    if (!inst.ParseValue(*p, set.second, &n, error)) return false;
+    std::string adjusted;
+    if (!inst.ParseValue(*p, set.second, &n, error, &adjusted)) return false;
+    if (!adjusted.empty() && adjustments) adjustments->push_back(adjusted);
     changes->emplace_back(p->id, n);
   }
   return true;

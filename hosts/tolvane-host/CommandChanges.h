@@ -12,9 +12,11 @@
 namespace tolvane_host {
 
 // In the order applied: preset, mode, the --set values. False with the reason in error for an
-// unknown name, a value outside its range or a read-only output.
+// unknown name, a value that names nothing or a read-only output. A number beyond a setting's range is
+// taken at the nearer end, with a sentence saying so in *adjustments.
 bool ResolveChanges(PluginInstance& inst, const Options& opt,
-                    std::vector<std::pair<Steinberg::Vst::ParamID, double>>* changes, std::string* error);
+                    std::vector<std::pair<Steinberg::Vst::ParamID, double>>* changes, std::string* error,
+                    std::vector<std::string>* adjustments = nullptr);
 
 std::string QuotedList(const std::vector<std::string>& items);
 

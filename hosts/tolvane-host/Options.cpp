@@ -224,7 +224,8 @@ std::string UsageText() {
       "readouts: IL integrated (RMS level or loudness), ML momentary, SL short-term, Max the highest since\n"
       "the start, TP true peak, LRA loudness range; --info says what each output is\n"
       "exit status: 0 done; 1 the plug-in or the host failed; 2 the command line asks for something that\n"
-      "cannot be done (unknown option or parameter, a value outside its range, a read-only output);\n"
+      "cannot be done (unknown option, parameter or choice, a read-only output); a number beyond a\n"
+      "setting's range is taken at the nearer end, with a note;\n"
       "3 the input file cannot be used (missing, a directory, unreadable, not a sound file)\n";
   return t;
 }

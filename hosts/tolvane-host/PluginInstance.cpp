@@ -435,8 +435,9 @@ std::string PluginInstance::ValueText(ParamID id, double normalized) const {
 }
 
 bool PluginInstance::ParseValue(const ParamEntry& p, const std::string& rawText, double* normalized,
-                                std::string* error) const {
+                                std::string* error, std::string* adjusted) const {
   const std::string text = Trim(rawText);
+  if (adjusted) adjusted->clear();
   // A number, optionally followed by the parameter's unit.
   char* end = nullptr;
   const double plain = std::strtod(text.c_str(), &end);
@@ -447,16 +448,19 @@ bool PluginInstance::ParseValue(const ParamEntry& p, const std::string& rawText,
       PlainRange(p.id, &lo, &hi);
       // A little slack for the rounding of the plug-in's own mapping at the ends.
       const double slack = 1e-9 * std::max(1.0, hi - lo);
+      const std::string unit = p.units.empty() ? "" : " " + p.units;
+      const std::string range = NumberText(lo) + " to " + NumberText(hi) + unit;
       if (plain < lo - slack || plain > hi + slack) {
-        if (error) {
-          const std::string unit = p.units.empty() ? "" : " " + p.units;
-          *error = "\"" + p.title + "=" + text + "\" is outside the range of \"" + p.title + "\", " +
-                   NumberText(lo) + " to " + NumberText(hi) + unit + " (the plug-in would take " +
-                   NumberText(plain < lo ? lo : hi) + unit + ")";
+        // A list's numbers name its choices: one beyond the list names nothing.
+        if (p.stepCount > 0) {
+          if (error) *error = "\"" + p.title + "=" + text + "\" is outside the range of \"" + p.title + "\", " + range;
+          return false;
         }
-        return false;
+        if (adjusted)
+          *adjusted = "\"" + p.title + "=" + text + "\" is outside the range of \"" + p.title + "\", " + range +
+                      ": set to " + NumberText(plain < lo ? lo : hi) + unit;
       }
-      *normalized = std::clamp(mController->plainParamToNormalized(p.id, plain), 0.0, 1.0);
+      *normalized = std::clamp(mController->plainParamToNormalized(p.id, std::clamp(plain, lo, hi)), 0.0, 1.0);
       return true;
     }
   }

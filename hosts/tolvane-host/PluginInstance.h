@@ -93,9 +93,11 @@ class PluginInstance {
   double PlainValue(Steinberg::Vst::ParamID id, double normalized) const;
   std::string ValueText(Steinberg::Vst::ParamID id, double normalized) const;
   // A plain value ("300", "-20 dB"), a value text ("EBU R128") or, for lists, a text of a step.
-  // A plain value outside the parameter's range is refused, with the range in error.
+  // A plain number outside the parameter's range is taken at the nearer end, as the plug-in itself
+  // would take it, and *adjusted says so (empty otherwise). A choice number outside the list, or a
+  // text that names no value, is refused with the reason in error.
   bool ParseValue(const ParamEntry& p, const std::string& text, double* normalized,
-                  std::string* error) const;
+                  std::string* error, std::string* adjusted = nullptr) const;
 
   ComponentHandler& Handler() { return mHandler; }
 

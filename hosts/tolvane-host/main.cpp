@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::pair<ParamID, double>> changes;
-    if (!ResolveChanges(inst, opt, &changes, &error)) return Fail(error, kExitUsage);
+    std::vector<std::string> adjustments;
+    if (!ResolveChanges(inst, opt, &changes, &error, &adjustments)) return Fail(error, kExitUsage);
+    for (const std::string& a : adjustments) std::fprintf(stderr, "tolvane-host: note: %s\n", a.c_str());
 
     const int block = opt.blockSize;
     if (!inst.Setup(rate, block, opt.use64, &error)) return Fail(error);

@@ -221,9 +221,11 @@ TEST_F(HostCli, ReportsMessagesAndExitStatuses) {
       {"cut-off WAV", {"--input", "@cut.wav"}, 3, {}, {"@cut.wav cannot be read as a sound file (damaged, cut short"}, {}},
       {"link to itself", {"--input", "@loop.wav"}, 3, {}, {"cannot open @loop.wav: Too many levels of symbolic links"}, {}},
       // The command line asks for what cannot be done.
-      {"window below range", {"--set", "RMS Window=5"}, 2, {},
-       {"\"RMS Window=5\" is outside the range of \"RMS Window\", 10 to 3000 ms (the plug-in would take 10 ms)"}, {"Played"}},
-      {"window above range", {"--set", "RMS Window=99999 ms"}, 2, {}, {"10 to 3000 ms (the plug-in would take 3000 ms)"}, {}},
+      // A number beyond a setting's range is taken at the nearer end, and the note says so.
+      {"window below range", {"--set", "RMS Window=5", "--length", "1"}, 0, {"  RMS Window             10 ms"},
+       {"note: \"RMS Window=5\" is outside the range of \"RMS Window\", 10 to 3000 ms: set to 10 ms"}, {}},
+      {"window above range", {"--set", "RMS Window=99999 ms", "--length", "1"}, 0, {"  RMS Window             3000 ms"},
+       {"10 to 3000 ms: set to 3000 ms"}, {}},
       {"choice number out of range", {"--set", "EBU Channel Config=9"}, 2, {}, {"outside the range of \"EBU Channel Config\", 0 to 3"}, {}},
       {"read-only output", {"--set", "OUT:EBU IL=3"}, 2, {},
        {"\"OUT:EBU IL\" is a read-only output: the plug-in publishes a readout there, and nothing can set it; settings: \"Type\""},
