@@ -167,10 +167,10 @@ private:
   uint32_t mState = 1;
 };
 
-void RunBlocks(Tolvane* plug, int channels, long frames, const std::vector<double>& interleaved, long* pFrame,
-               std::vector<double> (&in)[kMaxChannels], std::vector<double> (&out)[kMaxChannels])
+// One block of interleaved frames of `channels` (at most six) channels; the others get silence.
+void RunBlock(Tolvane* plug, int channels, long frames, const std::vector<double>& interleaved,
+              std::vector<double> (&in)[kMaxChannels], std::vector<double> (&out)[kMaxChannels])
 {
-  (void)pFrame;
   double* inPtr[kMaxChannels];
   double* outPtr[kMaxChannels];
   for (int k = 0; k < kMaxChannels; ++k)
@@ -221,6 +221,8 @@ bool Run(const Options& o)
   }
   // Files with more channels than the plug-in has: the first six are measured.
   std::vector<double> frames(static_cast<size_t>(kBlock) * static_cast<size_t>(channels));
+  const int used = std::min(channels, kMaxChannels);
+  std::vector<double> firstSix(static_cast<size_t>(kBlock) * static_cast<size_t>(used));
   Signal signal(o);
   long done = 0;
   while (ok && done < total)
@@ -237,11 +239,9 @@ bool Run(const Options& o)
         for (int k = 0; k < channels; ++k)
           frames[static_cast<size_t>(f * channels + k)] = signal.Sample(done + f, k);
     }
-    std::vector<double> firstSix(static_cast<size_t>(n) * std::min(channels, kMaxChannels));
-    const int used = std::min(channels, kMaxChannels);
     for (long f = 0; f < n; ++f)
       for (int k = 0; k < used; ++k) firstSix[static_cast<size_t>(f * used + k)] = frames[static_cast<size_t>(f * channels + k)];
-    RunBlocks(&plug, used, n, firstSix, &done, in, out);
+    RunBlock(&plug, used, n, firstSix, in, out);
     done += n;
   }
   if (file) sf_close(file);
