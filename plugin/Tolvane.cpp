@@ -35,12 +35,22 @@ namespace
 }
 
 Tolvane::Tolvane(IPlugInstanceInfo instanceInfo)
+#if defined(TOLVANE_API_RTAS)
+  : IPlugWrapper(instanceInfo, PluginIdentity::numHostParams, PluginIdentity::numParams,
+                 PluginIdentity::channelIO, PluginIdentity::numPresets, PluginIdentity::effectName,
+                 PluginIdentity::productName, PluginIdentity::makerName,
+                 static_cast<int>(PluginIdentity::version), PluginIdentity::uniqueId,
+                 PluginIdentity::makerId, PluginIdentity::latency, PluginIdentity::doesMidi,
+                 PluginIdentity::doesChunks, PluginIdentity::isInstrument,
+                 PluginIdentity::sideChainChannels),
+#else
   : IPlugWrapper(instanceInfo, PluginIdentity::numParams, PluginIdentity::channelIO,
                  PluginIdentity::numPresets, PluginIdentity::effectName, PluginIdentity::productName,
                  PluginIdentity::makerName, static_cast<int>(PluginIdentity::version),
                  PluginIdentity::uniqueId, PluginIdentity::makerId, PluginIdentity::latency,
                  PluginIdentity::doesMidi, PluginIdentity::doesChunks, PluginIdentity::isInstrument,
                  PluginIdentity::numHostParams, PluginIdentity::sideChainChannels),
+#endif
     mSampleRate(GetSampleRate()),
     mNumInputs(NInChannels()),
     mNumOutputs(NOutChannels())

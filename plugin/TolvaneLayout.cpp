@@ -16,6 +16,13 @@
 
 namespace
 {
+  // The RTAS build leaves the rate to the framework, whose default is the same 25 per second.
+#if defined(TOLVANE_API_RTAS)
+  constexpr int kEditorFps = 0;
+#else
+  constexpr int kEditorFps = PluginIdentity::editorFps;
+#endif
+
   // Resource ids of the editor's images and the frames each holds.
   enum EImage
   {
@@ -64,7 +71,7 @@ void Tolvane::BuildEditor()
 {
   // Owned here until AttachGraphics takes it: anything below may throw std::bad_alloc.
   std::unique_ptr<IGraphics> editor(
-    MakeGraphics(this, PluginIdentity::editorWidth, PluginIdentity::editorHeight, PluginIdentity::editorFps));
+    MakeGraphics(this, PluginIdentity::editorWidth, PluginIdentity::editorHeight, kEditorFps));
   IGraphics* gui = editor.get();
 
   IText valueStyle(12, &kTextColor, kFont, IText::kStyleNormal, IText::kAlignCenter);

@@ -5,10 +5,10 @@
 #include "igraphics/IGraphics.h"
 #include "rtas/IPlugProcess.h"
 
-IPlugRTAS::IPlugRTAS(IPlugInstanceInfo, int nParams, const char* channelIOStr, int nPresets,
-                     const char* effectName, const char* productName, const char* mfrName,
-                     int vendorVersion, int uniqueID, int mfrID, int latency, bool plugDoesMidi,
-                     bool plugDoesChunks, bool plugIsInst, int nHostParams, int sideChainChannels)
+IPlugRTAS::IPlugRTAS(IPlugInstanceInfo, int nHostParams, int nParams, const char* channelIOStr,
+                     int nPresets, const char* effectName, const char* productName,
+                     const char* mfrName, int vendorVersion, int uniqueID, int mfrID, int latency,
+                     bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst, int sideChainChannels)
   : IPlugBase(nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
               uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIRTAS),
     mNHostParams(std::clamp(nHostParams, 0, NParams())),

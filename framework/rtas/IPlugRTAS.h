@@ -14,10 +14,11 @@ public:
   static constexpr int kBypassControl = 1;
   static constexpr int ControlOfParam(int paramIdx) { return paramIdx + 2; }
 
-  IPlugRTAS(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
-            const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
-            int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
-            bool plugIsInst, int nHostParams, int sideChainChannels);
+  // The host-visible parameter count comes first, the base's values follow in the base's order.
+  IPlugRTAS(IPlugInstanceInfo instanceInfo, int nHostParams, int nParams, const char* channelIOStr,
+            int nPresets, const char* effectName, const char* productName, const char* mfrName,
+            int vendorVersion, int uniqueID, int mfrID, int latency, bool plugDoesMidi,
+            bool plugDoesChunks, bool plugIsInst, int sideChainChannels);
 
   // Any thread, the audio thread among them: hands the parameter's own value (the value passed is
   // not used) to its host control. Allocation- and lock-free.

@@ -24,6 +24,7 @@ namespace
     CEffectGroup* mGroup = nullptr;
     int32_t mResourceRef = 0;
     std::vector<CEffectProcess*> mProcesses;
+    std::vector<const void*> mViews;
   };
 
   // Made by the DLL entry on load (one thread), freed at unload unless the host still holds
@@ -207,5 +208,28 @@ bool HasProcess(CEffectProcess* pProcess)
   ModuleState& s = State();
   std::lock_guard<std::recursive_mutex> guard(s.mLock);
   return std::find(s.mProcesses.begin(), s.mProcesses.end(), pProcess) != s.mProcesses.end();
+}
+void AddView(const void* pView)
+{
+  ModuleState& s = State();
+  std::lock_guard<std::recursive_mutex> guard(s.mLock);
+  s.mViews.push_back(pView);
+}
+
+bool RemoveView(const void* pView)
+{
+  ModuleState& s = State();
+  std::lock_guard<std::recursive_mutex> guard(s.mLock);
+  auto it = std::find(s.mViews.begin(), s.mViews.end(), pView);
+  if (it == s.mViews.end()) return false;
+  s.mViews.erase(it);
+  return true;
+}
+
+bool HasView(const void* pView)
+{
+  ModuleState& s = State();
+  std::lock_guard<std::recursive_mutex> guard(s.mLock);
+  return std::find(s.mViews.begin(), s.mViews.end(), pView) != s.mViews.end();
 }
 }

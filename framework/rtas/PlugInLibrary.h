@@ -41,6 +41,10 @@ namespace rtaslib
   // False when the host holds no such process.
   bool RemoveProcess(CEffectProcess* pProcess);
   bool HasProcess(CEffectProcess* pProcess);
+  // The editor views the host holds (host's GUI thread), by the handle handed out.
+  void AddView(const void* pView);
+  bool RemoveView(const void* pView);
+  bool HasView(const void* pView);
 }
 
 // The routine table the module hands the host (_PI_GetRoutineDescriptor).

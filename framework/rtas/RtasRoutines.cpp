@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -42,7 +43,11 @@ namespace
     return (pProcess && rtaslib::HasProcess(pProcess)) ? pProcess : nullptr;
   }
 
-  ViewRecord* ViewOf(RtasViewRef ref) { return reinterpret_cast<ViewRecord*>(ref); }
+  ViewRecord* ViewOf(RtasViewRef ref)
+  {
+    ViewRecord* pRecord = reinterpret_cast<ViewRecord*>(ref);
+    return (pRecord && rtaslib::HasView(pRecord)) ? pRecord : nullptr;
+  }
 
   template <class F>
   RtasResult Guarded(F f)
@@ -300,13 +305,12 @@ namespace
     const ViewCreatorProc creator = pGroup->FindViewCreator(creatorName);
     if (!creator) return kRtasErrBadArgument;
     return Guarded([&] {
-      ViewRecord* pRecord = new ViewRecord{nullptr, pProcess};
-      pRecord->mView = creator(pProcess);
-      if (!pRecord->mView)
-      {
-        delete pRecord;
-        return RtasResult(kRtasErrPlugInFailed);
-      }
+      std::unique_ptr<CEffectView> view(creator(pProcess));
+      if (!view) return RtasResult(kRtasErrPlugInFailed);
+      std::unique_ptr<ViewRecord> record(new ViewRecord{view.get(), pProcess});
+      rtaslib::AddView(record.get());
+      view.release();
+      ViewRecord* pRecord = record.release();
       ++pProcess->mOpenViews;
       *outView = reinterpret_cast<RtasViewRef>(pRecord);
       return RtasResult(kRtasNoErr);
@@ -317,6 +321,7 @@ namespace
   {
     ViewRecord* pRecord = ViewOf(ref);
     if (!pRecord) return kRtasErrBadArgument;
+    rtaslib::RemoveView(pRecord);
     --pRecord->mProcess->mOpenViews;
     delete pRecord->mView;
     delete pRecord;

@@ -3,15 +3,20 @@
 // of NewPlugIn.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "MakePlug.h"
 #include "RtasEffectTypes.h"
 #include "RtasIdentity.h"
 #include "TestAllocator.h"
 #include "rtas/CEffectGroup.h"
+#include "Tolvane.h"
+#include "igraphics/IGraphics.h"
 #include "rtas/CEffectTypeRTAS.h"
+#include "rtas/IPlugProcessRTAS.h"
 #include "rtas/PlugInLibrary.h"
 
 namespace {
@@ -123,6 +128,32 @@ TEST(RtasCategories, ExactCaseSensitiveLookup) {
       {nullptr, 8192},
   };
   for (const Case& c : cases) EXPECT_EQ(CategoryCodeForName(c.name), c.code) << "category \"" << (c.name ? c.name : "null") << "\"";
+}
+
+TEST(RtasPlugInObject, TheProcessMakesThePlugInOverTheRtasWrapper) {
+  std::unique_ptr<CEffectProcess> process(NewRtasProcess());
+  ASSERT_NE(process, nullptr) << "the process creator makes a process";
+  auto* plugProcess = dynamic_cast<IPlugProcessRTAS*>(process.get());
+  ASSERT_NE(plugProcess, nullptr) << "an IPlugProcessRTAS";
+  EXPECT_EQ(Code(plugProcess->GetPlugInID()), "MRF5") << "the process keeps the plug-in ID";
+  IPlugRTAS* plug = plugProcess->GetPlug();
+  ASSERT_NE(dynamic_cast<Tolvane*>(plug), nullptr) << "its plug-in object is a Tolvane";
+  EXPECT_EQ(plug->GetAPI(), kAPIRTAS) << "built over the RTAS wrapper";
+  EXPECT_EQ(plug->GetProcess(), plugProcess) << "the plug-in knows its process";
+  EXPECT_EQ(plug->GetNHostParams(), 19) << "every parameter is a host control";
+  EXPECT_EQ(plug->GetSideChainChannels(), 0) << "no side chain";
+  EXPECT_EQ(plug->NInChannels(), 6) << "inputs of the largest pair";
+  EXPECT_EQ(plug->NOutChannels(), 6) << "outputs of the largest pair";
+  EXPECT_EQ(Code(static_cast<uint32_t>(plug->GetUniqueID())), "MRF5") << "the base's unique ID";
+  EXPECT_EQ(Code(static_cast<uint32_t>(plug->GetMfrID())), "MRFD") << "the base's maker ID";
+  EXPECT_STREQ(plug->GetEffectName(), "Tolvane") << "the base's effect name";
+  ASSERT_NE(plug->GetGUI(), nullptr) << "the plug-in has its editor";
+  EXPECT_EQ(plug->GetGUI()->Width(), 616) << "editor width";
+  EXPECT_EQ(plug->GetGUI()->Height(), 320) << "editor height";
+  EXPECT_EQ(plug->GetGUI()->FPS(), 25) << "the framework's default rate: a 40 ms timer";
+  std::unique_ptr<CEffectProcess> second(NewRtasProcess());
+  ASSERT_NE(second, nullptr) << "a second process";
+  EXPECT_NE(dynamic_cast<IPlugProcessRTAS*>(second.get())->GetPlug(), plug) << "each process has its own plug-in";
 }
 
 // Factories for NewPlugIn: a group whose building raises one thing or another.

@@ -285,6 +285,10 @@ TEST(RtasViews, TheEditorViewCreatorIsRegisteredAsIPlugDigiView) {
   for (uint32_t p : pixels) opaque += (p >> 24) == 0xFF;
   EXPECT_EQ(opaque, pixels.size()) << "the drawn editor is opaque";
   EXPECT_EQ(R().DeleteView(view), kRtasNoErr) << "the view is deleted";
+  EXPECT_EQ(R().DeleteView(view), kRtasErrBadArgument) << "a view deleted twice is refused";
+  EXPECT_EQ(R().DrawView(view, pixels.data(), 616, 320), kRtasErrBadArgument) << "a deleted view draws nothing";
+  EXPECT_EQ(R().DeleteProcess(inst.Ref()), kRtasNoErr) << "without views the process can go";
+  EXPECT_EQ(R().DeleteProcess(inst.Ref()), kRtasErrBadArgument) << "a process deleted twice is refused";
 }
 
 TEST(RtasModuleClose, RefusedWhileTheHostHoldsProcesses) {
