@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 enum ERmsChannelConfig
 {
@@ -62,6 +64,20 @@ namespace level
   inline double MeanSquareToLufs(double m)
   {
     return std::fabs(m) > kSilenceMeanSquare ? kLoudnessFactor * std::log(m) + kLoudnessOffset : kSilenceDb;
+  }
+
+  // a when c, else b, through bit masks: both are computed and one is taken, where a conditional
+  // (which the compiler may turn back into a branch) would be mispredicted on noisy data.
+  inline double Choose(bool c, double a, double b)
+  {
+    std::uint64_t ba, bb;
+    std::memcpy(&ba, &a, sizeof ba);
+    std::memcpy(&bb, &b, sizeof bb);
+    const std::uint64_t mask = -static_cast<std::uint64_t>(c);
+    const std::uint64_t r = (ba & mask) | (bb & ~mask);
+    double out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
   }
 
   // Readout rounding to 0.1, halves upward: 2.25 -> 2.3, -2.25 -> -2.2.

@@ -15,13 +15,3 @@ void PeakFollower::Reset()
   mHold = 0.0;
   mFast = 0.0;
 }
-
-void PeakFollower::Update(double v)
-{
-  if (!(mHold > v))
-    mHold = v;
-  if (v > mFast)
-    mFast = v;
-  else
-    mFast = mFast / mFallFactor;
-}

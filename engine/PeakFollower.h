@@ -1,6 +1,8 @@
 // Per-channel peak follower for the editor's channel meters.
 #pragma once
 
+#include "MeterTypes.h"
+
 // Follows the magnitude of one channel: mHold is the largest input since Init or Reset (the
 // channel's peak readout and clip light), mFast jumps to any larger input and otherwise falls by
 // 20 dB every mFallTime seconds (the channel's LED meter). Inputs are magnitudes, never negative.
@@ -17,6 +19,14 @@ struct PeakFollower
 
   void Init(double sampleRate);
   void Reset();
-  // audio thread: once per sample frame with the channel's magnitude; at most one division.
-  void Update(double v);
+  // audio thread: once per sample frame with the channel's magnitude; one division.
+  void Update(double v)
+  {
+    if (!(mHold > v))
+      mHold = v;
+    // Both outcomes are computed and one is taken, so that noise (which rises above and falls
+    // below the meter at random) costs no mispredicted branch; a NaN input takes the fall.
+    const double fallen = mFast / mFallFactor;
+    mFast = level::Choose(v > mFast, v, fallen);
+  }
 };

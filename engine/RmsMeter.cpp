@@ -138,10 +138,15 @@ void RmsMeter::ProcessSample(double x0, double x1, double x2, double x3, double 
   if (sel.end > sel.first)
     TruePeakOversampler::ProcessBatch(mOversamplers + sel.first, x + sel.first, sel.end - sel.first);
 
-  mSamplePeak = 0.0;
+  // "Not smaller" takes the magnitude over, written as a select (a maximum instruction) rather than
+  // a branch that noise would mispredict: peak > a is false exactly when !(a < peak) is true.
+  double peak = 0.0;
   for (int k = sel.first; k < sel.end; ++k)
-    if (!(std::fabs(x[k]) < mSamplePeak))
-      mSamplePeak = std::fabs(x[k]);
+  {
+    const double a = std::fabs(x[k]);
+    peak = peak > a ? peak : a;
+  }
+  mSamplePeak = peak;
   if (mSamplePeakMax < mSamplePeak)
     mSamplePeakMax = mSamplePeak;
 
