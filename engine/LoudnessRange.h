@@ -10,9 +10,10 @@
 // Each stored value's loudness is kept beside it, computed once when the value is stored. The
 // stored values are also kept in ascending order, each inserted where it belongs, so that the
 // gated, sorted copy is the tail of that order at and above the gate: found by a binary search on
-// the loudness and copied, with no pass over the values and no sort. This holds while the cached
-// loudness rises along the order (the logarithm never falls as its argument grows); should two
-// neighbours ever disagree, AddValue gates and sorts the copy as the plain form does.
+// the loudness and copied, with no pass over the values and no sort. That holds while the cached
+// loudness does not fall anywhere along the order, as with any monotonic logarithm; the record
+// counts the neighbours that disagree, and while there are any AddValue gates and sorts the copy
+// as the plain form does.
 // Lifecycle: created with null arrays; Init (allocates) must come first; Reset clears without
 // allocating; the destructor frees. An Init whose allocation fails keeps the old arrays and
 // capacity; while there are no arrays at all (the first Init failed) mCapacity is 0 and AddValue
