@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
+
 namespace worstblock
 {
   namespace
@@ -165,6 +167,33 @@ namespace worstblock
       return c;
     }
 
+    // Puts the calling thread into SCHED_FIFO at the lowest priority for its lifetime, if allowed.
+    class RealTimeScope
+    {
+    public:
+      RealTimeScope()
+      {
+        mOldPolicy = sched_getscheduler(0);
+        sched_getparam(0, &mOldParam);
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        mActive = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+      }
+      ~RealTimeScope()
+      {
+        if (mActive)
+          sched_setscheduler(0, mOldPolicy, &mOldParam);
+      }
+      RealTimeScope(const RealTimeScope&) = delete;
+      RealTimeScope& operator=(const RealTimeScope&) = delete;
+      bool Active() const { return mActive; }
+
+    private:
+      int mOldPolicy = SCHED_OTHER;
+      sched_param mOldParam{};
+      bool mActive = false;
+    };
+
     double Median(std::vector<double> v)
     {
       std::sort(v.begin(), v.end());
@@ -241,6 +270,8 @@ namespace worstblock
     Programme(programme, sampleRate).Fill(liveStart, static_cast<int>(runBlocks * kBlockFrames), frames.data());
 
     std::vector<std::vector<double>> times(static_cast<size_t>(repetitions), std::vector<double>(static_cast<size_t>(runBlocks)));
+    const RealTimeScope realTime;
+    result.realTime = realTime.Active();
     for (int rep = 0; rep < repetitions; ++rep)
     {
       auto meter = std::make_unique<EbuMeter>();

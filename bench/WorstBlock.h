@@ -51,6 +51,9 @@ namespace worstblock
     // The median over all blocks of their medians: an ordinary block.
     double typicalUs = 0.0;
     double prefillSeconds = 0.0;    // time to store the hour of blocks and values (fastest repetition)
+    // Whether the timed runs had a real-time scheduling class (SCHED_FIFO), as a host's audio thread
+    // has, so that ordinary processes on a shared machine could not preempt them.
+    bool realTime = false;
   };
 
   // Fills the engine's integrated loudness with 35999 - a blocks and its loudness range with
@@ -60,6 +63,7 @@ namespace worstblock
   // ProcessSample of its 64 frames). The coincident block is the first in which the momentary and
   // the short-term window both complete: there AddBlock gates over 36000 blocks, AddValue over
   // 3600 values, and both stores restart. Each repetition starts from a new engine and a new fill;
-  // every block's time is kept from every repetition.
+  // every block's time is kept from every repetition. The repetitions run at the lowest real-time
+  // priority where the system allows it, and at the normal one where it does not.
   Result Measure(EHistory history, double sampleRate, int repetitions);
 }

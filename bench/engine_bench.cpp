@@ -250,6 +250,7 @@ namespace
       state.counters["worst_median_block"] = static_cast<double>(r.worstMedianBlock);
       state.counters["worst_slowest_block"] = static_cast<double>(r.worstSlowestBlock);
       state.counters["coincident_block"] = static_cast<double>(r.coincidentBlock);
+      state.counters["real_time"] = r.realTime ? 1.0 : 0.0;
     }
   }
 
@@ -350,11 +351,12 @@ namespace
           std::fprintf(out,
                        "  %-12s coincident block %6.0f: median %7.1f us, slowest %7.1f us = %5.2f %% %s\n"
                        "  %-12s largest median   %6.0f: median %7.1f us, slowest %7.1f us; slowest of any block %6.0f: %7.1f us = %5.2f %% %s;"
-                       " typical %.2f us; prefill %.2f s\n",
+                       " typical %.2f us; prefill %.2f s; %s\n",
                        name.c_str(), w.at("coincident_block"), w.at("coincident_median_us"),
                        w.at("coincident_slowest_us"), share, Verdict(share), "", w.at("worst_median_block"),
                        w.at("worst_median_us"), w.at("worst_median_slowest_us"), w.at("worst_slowest_block"), w.at("worst_slowest_us"), anyShare,
-                       Verdict(anyShare), w.at("typical_us"), w.at("prefill_s"));
+                       Verdict(anyShare), w.at("typical_us"), w.at("prefill_s"),
+                       w.at("real_time") != 0.0 ? "timed at real-time priority" : "timed at normal priority");
         }
       }
       std::fflush(out);
