@@ -43,7 +43,8 @@ OptionGroup EditorOptions() {
   return {"editor (X11)", {
     {"--editor", "SECONDS",
      "open the plug-in's editor in a window for SECONDS while the signal plays in real time\n"
-     "(and until the replayed input is done; what is left of the signal then is not processed)",
+     "(and until the replayed input is done; a menu it leaves open is closed; what is left of the\n"
+     "signal then is not processed)",
      [](Options* o, const std::string& v, std::string* error) {
        char* end = nullptr;
        const double s = std::strtod(v.c_str(), &end);

@@ -218,10 +218,48 @@ class InputPlayer {
   bool Done() const { return mDone.load(); }
 
  private:
+  // Mapped override-redirect windows on the screen (menus), other than those in except.
+  static std::vector<Window> Popups(Display* d, const std::vector<Window>& except) {
+    std::vector<Window> out;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return out;
+    for (unsigned int i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (std::find(except.begin(), except.end(), kids[i]) == except.end() && XGetWindowAttributes(d, kids[i], &a) &&
+          a.override_redirect && a.map_state == IsViewable)
+        out.push_back(kids[i]);
+    }
+    if (kids) XFree(kids);
+    return out;
+  }
+
+  // Whether the editor (the one child of the window) holds a window of its own: an edit field.
+  bool EntryOpen(Display* d) const {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int n = 0;
+    Window editor = 0;
+    if (XQueryTree(d, mWindow, &root, &parent, &kids, &n) && n == 1) editor = kids[0];
+    if (kids) XFree(kids);
+    kids = nullptr;
+    n = 0;
+    const bool open = editor && XQueryTree(d, editor, &root, &parent, &kids, &n) && n > 0;
+    if (kids) XFree(kids);
+    return open;
+  }
+
   void Run() {
     Display* d = mDisplay;
+    const std::vector<Window> before = Popups(d, {});
     for (const EditorAction& a : mActions) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      if (a.kind == EditorAction::kType || a.kind == EditorAction::kKey) {
+        // Keys are meant for a menu or an edit field that the input before opened: give a slow
+        // editor up to two seconds to show it (a menu grabs the keyboard just after it maps).
+        for (int waited = 0; waited < 2000 && Popups(d, before).empty() && !EntryOpen(d); waited += 20)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
       int ox = 0, oy = 0;
       Window child = 0;
       XTranslateCoordinates(d, mWindow, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
@@ -246,6 +284,11 @@ class InputPlayer {
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // A menu the input left open would hold the editor's thread for good: Escape closes it.
+    for (int i = 0; i < 5 && !Popups(d, before).empty(); ++i) {
+      FakeKey(d, XK_Escape);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     mDone.store(true);
   }
   std::vector<EditorAction> mActions;

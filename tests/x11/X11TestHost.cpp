@@ -258,6 +258,52 @@ InputScript& InputScript::Type(const char* text) {
   return *this;
 }
 
+namespace {
+template <class Pred>
+void WaitUntil(Pred pred, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs && !pred(); waited += 10) Sleep(10);
+}
+
+WindowId EditorOf(Display* d, WindowId host) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  WindowId editor = 0;
+  if (XQueryTree(d, host, &root, &parent, &kids, &n) && n == 1) editor = kids[0];
+  if (kids) XFree(kids);
+  return editor;
+}
+
+bool HasChild(Display* d, WindowId w) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  const bool has = w && XQueryTree(d, w, &root, &parent, &kids, &n) && n > 0;
+  if (kids) XFree(kids);
+  return has;
+}
+}  // namespace
+
+InputScript& InputScript::WaitForMenu() {
+  mSteps.push_back([this](Display* d) {
+    WaitUntil([&] { return !PopupWindows(d, mBefore).empty(); }, 5000);
+    // The menu grabs the pointer and keyboard just after it maps.
+    Sleep(50);
+  });
+  return *this;
+}
+
+InputScript& InputScript::WaitForNoMenu() {
+  mSteps.push_back([this](Display* d) { WaitUntil([&] { return PopupWindows(d, mBefore).empty(); }, 5000); });
+  return *this;
+}
+
+InputScript& InputScript::WaitForEntry(WindowId host) {
+  mSteps.push_back([host](Display* d) {
+    WaitUntil([&] { return HasChild(d, EditorOf(d, host)); }, 5000);
+    Sleep(30);
+  });
+  return *this;
+}
+
 InputScript& InputScript::Call(std::function<void(Display*)> step) {
   mSteps.push_back(std::move(step));
   return *this;
@@ -268,7 +314,14 @@ void InputScript::Start() {
   mThread = std::thread([this] {
     Display* d = XOpenDisplay(nullptr);
     if (d) {
+      mBefore = PopupWindows(d, {});
       for (auto& step : mSteps) step(d);
+      // A menu left open would hold the test's loop for good: Escape closes it, and the test's own
+      // checks then fail instead of hanging.
+      for (int i = 0; i < 5 && !PopupWindows(d, mBefore).empty(); ++i) {
+        FakeKeysym(d, XK_Escape);
+        Sleep(100);
+      }
       XCloseDisplay(d);
     }
     mDone.store(true);

@@ -115,6 +115,12 @@ class InputScript {
   // A key by X keysym name ("Return", "Escape", "Down") or the characters of a text.
   InputScript& Key(const char* keysymName);
   InputScript& Type(const char* text);
+  // Waits (5 s at most) until a menu opened: an override-redirect window that was not on the screen
+  // when the script started; then until it closed again.
+  InputScript& WaitForMenu();
+  InputScript& WaitForNoMenu();
+  // Waits (5 s at most) until the editor window inside host holds an edit field.
+  InputScript& WaitForEntry(WindowId host);
   // A step of the test's own (it runs on the input thread).
   InputScript& Call(std::function<void(Display*)> step);
   void Start();
@@ -124,6 +130,7 @@ class InputScript {
  private:
   int mX, mY;
   std::vector<std::function<void(Display*)>> mSteps;
+  std::vector<WindowId> mBefore;   // override-redirect windows mapped when the script started
   std::thread mThread;
   std::atomic<bool> mDone{false};
 };

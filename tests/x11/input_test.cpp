@@ -64,7 +64,7 @@ TEST_F(InputTest, ChoosingEbuR128InTheTypeMenuSwitchesThePanel) {
   int ox = 0, oy = 0;
   mHost->Origin(&ox, &oy);
   // The open menu, kept as a picture for people (x11_menu_open.png in the test's folder).
-  s.Click(kTypeX, kTypeY).Pause(150)
+  s.Click(kTypeX, kTypeY).WaitForMenu()
       .Call([=](Display* d) { SaveScreen(d, ox, oy, 616, 320, "x11_menu_open.png"); })
       .Call(ClickMenuItem(1, 2, mHost->Id(), &seen));
   Play(s);
@@ -89,8 +89,8 @@ TEST_F(InputTest, ChoosingEbuR128InTheTypeMenuSwitchesThePanel) {
 
 TEST_F(InputTest, TheMenuAnswersTheKeyboard) {
   InputScript s = Script();
-  s.Click(kTypeX, kTypeY).Pause(150).Key("Down").Key("Return").Pause(150);
-  s.Click(kTypeX, kTypeY).Pause(150).Key("Up").Key("space");
+  s.Click(kTypeX, kTypeY).WaitForMenu().Key("Down").Key("Return").WaitForNoMenu().Pause(100);
+  s.Click(kTypeX, kTypeY).WaitForMenu().Key("Up").Key("space").WaitForNoMenu();
   Play(s);
   EXPECT_EQ(Plain(kType), 0.0) << "Down, Return chose EBU R128; Up, space chose RMS again";
   EXPECT_FALSE(Gui()->GetControl(kRmsChannelSelector)->IsHidden()) << "back on the RMS panel";
@@ -100,10 +100,10 @@ TEST_F(InputTest, EscapeOrAClickOutsideDismissesTheMenu) {
   std::atomic<bool> openSeen{false};
   InputScript s = Script();
   const WindowId host = mHost->Id();
-  s.Click(kTypeX, kTypeY).Pause(150)
+  s.Click(kTypeX, kTypeY).WaitForMenu()
       .Call([&](Display* d) { openSeen = PopupWindows(d, {host}).size() == 1; })
-      .Key("Down").Key("Escape").Pause(150);
-  s.Click(kTypeX, kTypeY).Pause(150).Click(500, 300).Pause(100);
+      .Key("Down").Key("Escape").WaitForNoMenu().Pause(100);
+  s.Click(kTypeX, kTypeY).WaitForMenu().Click(500, 300).WaitForNoMenu();
   Play(s);
   EXPECT_TRUE(openSeen.load()) << "the click opened a menu";
   EXPECT_EQ(Plain(kType), 0.0) << "a dismissed menu leaves Type as it was";
@@ -131,7 +131,7 @@ TEST_F(InputTest, DoubleClickTypeAndEnterSetsTheRmsWindow) {
   std::atomic<int> entries{-1};
   const WindowId host = mHost->Id();
   InputScript s = Script();
-  s.DoubleClick(kWindowBoxX, kWindowBoxY).Pause(150)
+  s.DoubleClick(kWindowBoxX, kWindowBoxY).WaitForEntry(host)
       .Call([&](Display* d) {
         // The edit field is a window inside the editor's.
         Window root = 0, parent = 0, *kids = nullptr;
@@ -178,7 +178,7 @@ TEST_F(InputTest, TheEntryFieldEditsCancelsAndCommitsOnAClick) {
     static_cast<IEditController*>(mPlug)->setParamNormalized(kRmsWindow, mPlug->GetParam(kRmsWindow)->ToNormalizedParam(300.0));
     mLoop.RunFor(100);
     InputScript s = Script();
-    s.DoubleClick(kWindowBoxX, kWindowBoxY).Pause(150);
+    s.DoubleClick(kWindowBoxX, kWindowBoxY).WaitForEntry(mHost->Id());
     c.keys(s);
     Play(s);
     EXPECT_NEAR(Plain(kRmsWindow), c.expected, 1e-9) << c.name;
