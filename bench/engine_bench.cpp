@@ -5,7 +5,9 @@
 // 48 kHz, each in two states: from a reset (the stores empty, as after a click on a meter) and in
 // steady state after an hour of measuring (EbuMeter's stores holding an hour of mixed blocks and
 // values; RmsMeter and libebur128 fed an hour of frames first). The summary gives the median and
-// the slowest repetition of each, and the ratios to libebur128 in the same state.
+// the slowest repetition of each, and the ratios to libebur128 in the same state. The paired runs
+// time the three meters in turn within each iteration (thread CPU time), which keeps the ratios
+// steady where the machine is shared and a core's speed changes from one benchmark to the next.
 //
 // Worst block: every 64-frame block of EbuMeter around the restart of both stores after an hour,
 // for five histories, timed in every repetition; the summary gives, per history, the block with
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -229,6 +232,107 @@ namespace
     SetFrameRate(state);
   }
 
+  double MedianOf(std::vector<double> v);
+
+  // Seconds of this thread's CPU time.
+  double ThreadSeconds()
+  {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  }
+
+  // The three meters in turn within every iteration, each over the same 10 s of frames and timed
+  // by this thread's CPU time, so that a ratio compares runs a second apart: on a shared machine
+  // the speed of the core can change from one benchmark to the next by more than the ratios.
+  void BM_Paired(benchmark::State& state, EState mode)
+  {
+    static RmsMeterOwner steadyRms;
+    static bool steadyRmsFilled = false;
+    static LibState steadyLib;
+    auto ebu = std::make_unique<EbuMeter>();
+    ebu->Init(kSampleRate);
+    RmsMeterOwner freshRms;
+    RmsMeter* rms = mode == EState::kSteady ? steadyRms.meter : freshRms.meter;
+    if (mode == EState::kSteady)
+    {
+      RunFrames(*ebu, 4 * 48000, EbuFrame);
+      if (!steadyRmsFilled)
+      {
+        RunFrames(*rms, kHourFrames, RmsFrame);
+        steadyRmsFilled = true;
+      }
+      if (steadyLib.st == nullptr)
+      {
+        steadyLib.st = ebur128_init(benchsignal::kChannels, static_cast<unsigned long>(kSampleRate), kLibMode);
+        if (steadyLib.st == nullptr)
+        {
+          state.SkipWithError("ebur128_init failed");
+          return;
+        }
+        AddToLib(steadyLib.st, kHourFrames);
+      }
+    }
+    std::vector<double> ebuRatio, rmsRatio, ebuFps, rmsFps, libFps;
+    int turn = 0;
+    for (auto _ : state)
+    {
+      if (mode == EState::kFromReset)
+      {
+        ebu->ResetMeter();
+        rms->ResetMeter();
+      }
+      else
+      {
+        ebu->mIntegrated.Reset();
+        ebu->mLoudnessRange.Reset();
+        worstblock::PrefillRandom(*ebu, EHistory::kMixed, kSteadyBlocks, kSteadyValues);
+      }
+      ebur128_state* lib = mode == EState::kSteady ? steadyLib.st
+                                                  : ebur128_init(benchsignal::kChannels,
+                                                                 static_cast<unsigned long>(kSampleRate), kLibMode);
+      if (lib == nullptr)
+      {
+        state.SkipWithError("ebur128_init failed");
+        break;
+      }
+      double seconds[3] = {};
+      // A different meter goes first in each iteration.
+      for (int k = 0; k < 3; ++k)
+      {
+        const int which = (turn + k) % 3;
+        const double t0 = ThreadSeconds();
+        if (which == 0)
+          RunFrames(*ebu, kFramesPerIteration, EbuFrame);
+        else if (which == 1)
+          RunFrames(*rms, kFramesPerIteration, RmsFrame);
+        else
+          AddToLib(lib, kFramesPerIteration);
+        seconds[which] = ThreadSeconds() - t0;
+      }
+      ++turn;
+      benchmark::DoNotOptimize(ebu->mIntegrated.mIntegratedLoudness);
+      benchmark::DoNotOptimize(rms->mMaxMeanSquare);
+      if (mode == EState::kFromReset)
+        ebur128_destroy(&lib);
+      const double frames = static_cast<double>(kFramesPerIteration);
+      ebuFps.push_back(frames / seconds[0]);
+      rmsFps.push_back(frames / seconds[1]);
+      libFps.push_back(frames / seconds[2]);
+      ebuRatio.push_back(seconds[2] / seconds[0]);
+      rmsRatio.push_back(seconds[2] / seconds[1]);
+    }
+    if (ebuRatio.empty())
+      return;
+    state.counters["ebu_fps"] = MedianOf(ebuFps);
+    state.counters["rms_fps"] = MedianOf(rmsFps);
+    state.counters["lib_fps"] = MedianOf(libFps);
+    state.counters["ebu_ratio"] = MedianOf(ebuRatio);
+    state.counters["ebu_ratio_low"] = *std::min_element(ebuRatio.begin(), ebuRatio.end());
+    state.counters["rms_ratio"] = MedianOf(rmsRatio);
+    state.counters["rms_ratio_low"] = *std::min_element(rmsRatio.begin(), rmsRatio.end());
+  }
+
   void BM_EbuMeterWorstBlock(benchmark::State& state, EHistory history)
   {
     for (auto _ : state)
@@ -269,6 +373,9 @@ namespace
     ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
   BENCHMARK_CAPTURE(BM_Libebur128, steady, EState::kSteady)
     ->Unit(benchmark::kMillisecond)->Iterations(kThroughputIterations)->Repetitions(kThroughputRepetitions);
+  constexpr int kPairedIterations = 15;
+  BENCHMARK_CAPTURE(BM_Paired, reset, EState::kFromReset)->Unit(benchmark::kMillisecond)->Iterations(kPairedIterations);
+  BENCHMARK_CAPTURE(BM_Paired, steady, EState::kSteady)->Unit(benchmark::kMillisecond)->Iterations(kPairedIterations);
   BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, steady_tone, EHistory::kSteadyTone)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
   BENCHMARK_CAPTURE(BM_EbuMeterWorstBlock, slow_rise, EHistory::kSlowRise)
@@ -307,6 +414,12 @@ namespace
         const auto rate = run.counters.find("items_per_second");
         if (rate != run.counters.end())
           mFramesPerSecond[arg][name].push_back(rate->second.value);
+        if (run.counters.count("ebu_ratio") != 0)
+        {
+          std::map<std::string, double>& w = mPaired[arg];
+          for (const auto& [key, counter] : run.counters)
+            w[key] = counter.value;
+        }
         if (run.counters.count("worst_median_us") != 0)
         {
           std::map<std::string, double>& w = mWorst[arg];
@@ -338,6 +451,16 @@ namespace
             std::fprintf(out, "  %6.2fx (slowest %5.2fx)", median / libMedian, slowest / libMedian);
           std::fprintf(out, "\n");
         }
+      }
+      if (!mPaired.empty())
+      {
+        std::fprintf(out, "\nThroughput, the three meters in turn in every iteration (thread CPU time; medians of "
+                          "frames/s, ratios to libebur128: median and lowest of the iterations):\n");
+        for (const auto& [state, w] : mPaired)
+          std::fprintf(out, "  %-6s EbuMeter %11.0f  %5.2fx (lowest %5.2fx)   RmsMeter %11.0f  %5.2fx (lowest %5.2fx)"
+                            "   libebur128 %10.0f\n",
+                       state.c_str(), w.at("ebu_fps"), w.at("ebu_ratio"), w.at("ebu_ratio_low"), w.at("rms_fps"),
+                       w.at("rms_ratio"), w.at("rms_ratio_low"), w.at("lib_fps"));
       }
       if (!mWorst.empty())
       {
@@ -380,6 +503,8 @@ namespace
 
     // state ("reset", "steady") -> meter -> frames per second of each repetition.
     std::map<std::string, std::map<std::string, std::vector<double>>> mFramesPerSecond;
+    // state -> counters of the paired run.
+    std::map<std::string, std::map<std::string, double>> mPaired;
     // history -> counters of its worst-block run.
     std::map<std::string, std::map<std::string, double>> mWorst;
   };
