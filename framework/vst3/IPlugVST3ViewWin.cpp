@@ -4,6 +4,7 @@
 
 #include "igraphics/IGraphics.h"
 #include "vst3/IPlugVST3.h"
+#include "win/IGraphicsWin.h"
 
 using namespace Steinberg;
 
@@ -62,6 +63,8 @@ tresult PLUGIN_API IPlugVST3ViewWin::attached(void* parent, FIDString type)
     return kResultFalse;
   }
   mAttached = true;
+  if (auto* pWin = dynamic_cast<IGraphicsWin*>(pGraphics))
+    pWin->SetHostContextMenu([this](int paramIdx, int x, int y) { return OpenHostContextMenu(paramIdx, x, y); });
   return kResultOk;
 }
 
@@ -69,7 +72,11 @@ tresult PLUGIN_API IPlugVST3ViewWin::removed()
 {
   if (!mAttached) return kResultFalse;
   mAttached = false;
-  if (IGraphics* pGraphics = mPlug->GetGUI()) pGraphics->CloseWindow();
+  if (IGraphics* pGraphics = mPlug->GetGUI())
+  {
+    if (auto* pWin = dynamic_cast<IGraphicsWin*>(pGraphics)) pWin->SetHostContextMenu(nullptr);
+    pGraphics->CloseWindow();
+  }
   mPlug->ReleaseEditor(this);
   return kResultOk;
 }
@@ -106,4 +113,23 @@ tresult PLUGIN_API IPlugVST3ViewWin::checkSizeConstraint(ViewRect* rect)
   if (!rect) return kInvalidArgument;
   getSize(rect);
   return kResultOk;
+}
+
+bool IPlugVST3ViewWin::OpenHostContextMenu(int paramIdx, int x, int y)
+{
+  if (paramIdx < 0 || paramIdx >= mPlug->GetNHostParams()) return false;
+  Vst::IComponentHandler* pHandler = mPlug->AcquireComponentHandler();
+  if (!pHandler) return false;
+  Vst::IComponentHandler3* pHandler3 = nullptr;
+  if (pHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&pHandler3)) != kResultOk)
+    pHandler3 = nullptr;
+  pHandler->release();
+  if (!pHandler3) return false;
+  const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
+  Vst::IContextMenu* pMenu = pHandler3->createContextMenu(static_cast<IPlugView*>(this), &id);
+  pHandler3->release();
+  if (!pMenu) return false;
+  pMenu->popup(x, y);
+  pMenu->release();
+  return true;
 }

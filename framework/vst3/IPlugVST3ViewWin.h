@@ -45,6 +45,8 @@ public:
 
 private:
   ~IPlugVST3ViewWin();
+  // The host's context menu for the parameter at (x, y) in the view (IComponentHandler3).
+  bool OpenHostContextMenu(int paramIdx, int x, int y);
 
   IPlugVST3* mPlug;
   std::atomic<Steinberg::int32> mRefCount{1};

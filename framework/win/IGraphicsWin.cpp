@@ -406,6 +406,15 @@ void IGraphicsWin::CloseTextEntry()
   if (wnd && IsWindowVisible(wnd)) SetFocus(wnd);
 }
 
+bool IGraphicsWin::ShowHostContextMenu(int paramIdx, int x, int y)
+{
+  if (!mHostMenu || !mWnd) return false;
+  const bool shown = mHostMenu(paramIdx, x, y);
+  // Like a menu of our own, the host's kept the release of the press that opened it.
+  if (shown) PostMessageW(static_cast<HWND>(mWnd), kMsgMenuClosed, 3, 0);
+  return shown;
+}
+
 IGraphics* MakeGraphics(IPlugBase* pPlug, int w, int h, int fps)
 {
   IGraphics* pGraphics = new IGraphicsWin(pPlug, w, h, fps);

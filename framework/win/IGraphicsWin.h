@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "igraphics/IGraphics.h"
 
@@ -29,6 +30,10 @@ public:
   int ShowPopupMenu(const IPopupMenu& menu, const IRECT& areaRect) override;
   void OpenTextEntry(const IRECT& rect, const IText& style, const char* text, int maxLength) override;
   void CloseTextEntry() override;
+  // The wrapper's host context menu for a right press on a control with a parameter (true when the
+  // host showed one); set by the view while it is attached.
+  bool ShowHostContextMenu(int paramIdx, int x, int y) override;
+  void SetHostContextMenu(std::function<bool(int paramIdx, int x, int y)> hook) { mHostMenu = std::move(hook); }
 
   IGraphicsWin(const IGraphicsWin&) = delete;
   IGraphicsWin& operator=(const IGraphicsWin&) = delete;
@@ -49,6 +54,7 @@ private:
   void* mEntryFont = nullptr;    // HFONT
   void* mEntryDefaultProc = nullptr;
   int mButtonsDown = 0;          // presses without their release yet, for the mouse capture
+  std::function<bool(int, int, int)> mHostMenu;
 };
 
 // The platform editor for the plug-in, of w x h pixels, repainted fps times a second (0: 25). It

@@ -1,4 +1,4 @@
-// Builds without X11 (Windows) have no editor window in tolvane-host.
+// Builds without X11 have no editor window in tolvane-host.
 #include "EditorWindow.h"
 
 namespace tolvane_host {

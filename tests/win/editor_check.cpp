@@ -5,6 +5,7 @@
 // and a double click on the "RMS Window" box opens the EDIT field, where 1000 and Enter are typed.
 //
 // Usage: editor_check BUNDLE OUT_FOLDER [BACKGROUND_PNG] [REFERENCE_RMS_PNG REFERENCE_EBU_PNG]
+//        editor_check --compare SHOT_PNG REFERENCE_PNG   (two pictures of the editor, pixel for pixel)
 // Writes OUT_FOLDER/editor-rms.png and editor-ebu.png (the window's pixels) for people to look at.
 // With BACKGROUND_PNG (resources/img/background.png) the area that only the background image
 // covers must show its frame for the panel exactly; with the two references (the Linux offscreen
@@ -20,12 +21,19 @@
 #include <vector>
 
 #include "HostApplication.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "Module.h"
 #include "PluginInstance.h"
 #include "lice/lice.h"
 
 using namespace Steinberg;
 using tolvane_host::PluginInstance;
+
+// The host side's identifiers leave out the context menu's; this program defines its own.
+namespace Steinberg::Vst
+{
+  DEF_CLASS_IID(IComponentHandler3)
+}
 using tolvane_host::Vst3Module;
 
 namespace
@@ -136,6 +144,64 @@ namespace
     PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   }
 
+  // A host's context menu that only records where it was asked for.
+  class RecordingMenu : public Vst::IContextMenu
+  {
+  public:
+    int popups = 0;
+    UCoord x = -1, y = -1;
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getItemCount() override { return 0; }
+    tresult PLUGIN_API getItem(int32, Item&, Vst::IContextMenuTarget**) override { return kResultFalse; }
+    tresult PLUGIN_API addItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+    tresult PLUGIN_API removeItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+    tresult PLUGIN_API popup(UCoord px, UCoord py) override
+    {
+      ++popups;
+      x = px;
+      y = py;
+      return kResultOk;
+    }
+  };
+
+  // The host's component handler with context menus (IComponentHandler3); edits are accepted.
+  class MenuHandler : public Vst::IComponentHandler, public Vst::IComponentHandler3
+  {
+  public:
+    RecordingMenu menu;
+    Vst::ParamID menuParam = 0xFFFFFFFF;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+      if (std::memcmp(iid, FUnknown::iid, 16) == 0 || std::memcmp(iid, Vst::IComponentHandler::iid, 16) == 0)
+        *obj = static_cast<Vst::IComponentHandler*>(this);
+      else if (std::memcmp(iid, Vst::IComponentHandler3::iid, 16) == 0)
+        *obj = static_cast<Vst::IComponentHandler3*>(this);
+      else
+      {
+        *obj = nullptr;
+        return kNoInterface;
+      }
+      return kResultOk;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    Vst::IContextMenu* PLUGIN_API createContextMenu(IPlugView*, const Vst::ParamID* paramID) override
+    {
+      menuParam = paramID ? *paramID : 0xFFFFFFFF;
+      return &menu;
+    }
+  };
+
   void Click(HWND wnd, int x, int y)
   {
     PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
@@ -145,6 +211,19 @@ namespace
 
 int main(int argc, char** argv)
 {
+  // editor_check --compare SHOT.png REFERENCE.png: the two pictures pixel for pixel.
+  if (argc == 4 && std::strcmp(argv[1], "--compare") == 0)
+  {
+    LICE_MemBitmap shot, ref;
+    if (!LoadPng(argv[2], &shot) || !LoadPng(argv[3], &ref) || shot.w != kWidth || shot.h != kHeight ||
+        ref.w != kWidth || ref.h != kHeight)
+    {
+      Fail(std::string("expected two editor pictures of 616 x 320: ") + argv[2] + ", " + argv[3]);
+      return 1;
+    }
+    Compare(argv[2], shot, ref, 0, 0, kWidth, kHeight, 0);
+    return gFailures == 0 ? 0 : 1;
+  }
   if (argc < 3)
   {
     std::fprintf(stderr, "usage: editor_check BUNDLE OUT_FOLDER [BACKGROUND_PNG] [REF_RMS_PNG REF_EBU_PNG]\n");
@@ -258,6 +337,18 @@ int main(int argc, char** argv)
       const double plain = inst.PlainValue(windowId, inst.Controller()->getParamNormalized(windowId));
       if (plain < 999.999 || plain > 1000.001) Fail("expected RMS Window = 1000 after typing it, got " + std::to_string(plain));
     }
+    // A right press on a control with a parameter opens the host's context menu, at the press.
+    MenuHandler menuHandler;
+    inst.Controller()->setComponentHandler(&menuHandler);
+    PostMessageW(editor, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(340, 44));
+    PostMessageW(editor, WM_RBUTTONUP, 0, MAKELPARAM(340, 44));
+    Pump(100);
+    if (menuHandler.menu.popups != 1 || menuHandler.menuParam != 4 || menuHandler.menu.x != 340 ||
+        menuHandler.menu.y != 44)
+      Fail("a right press on RMS Window expected the host's menu for parameter 4 at 340,44; got " +
+           std::to_string(menuHandler.menu.popups) + " popups for parameter " + std::to_string(menuHandler.menuParam) +
+           " at " + std::to_string(menuHandler.menu.x) + "," + std::to_string(menuHandler.menu.y));
+    inst.Controller()->setComponentHandler(&inst.Handler());
     // The wheel, with Shift and Ctrl held, reaches the editor without harm.
     PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT | MK_CONTROL, 2 * WHEEL_DELTA), MAKELPARAM(330, 42));
     Pump(100);

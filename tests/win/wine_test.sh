@@ -216,6 +216,21 @@ editor)
     "$(winpath "$work")" "$(winpath "$TOLVANE_IMAGE_DIR/background.png")" "${refs[@]}" > "$work/editor.txt" 2>&1 ||
     { cat "$work/editor.txt" >&2; fail "the editor under Wine did not behave as expected (pictures in $work)"; }
   cat "$work/editor.txt"
+  # tolvane-host --editor: its window after a second of silence is the editor as drawn on Linux,
+  # and its replayed input (SendInput) works the menu and the entry field. A Windows menu opened by
+  # the mouse has no item highlighted: the first Down goes to its first item.
+  win_host --editor 1 --signal silence --length 1 --quiet --screenshot "$(winpath "$work/host.png")" ||
+    fail "tolvane-host --editor --screenshot failed"
+  if [ ${#refs[@]} -gt 0 ]; then
+    "$WINE" "$TOLVANE_EDITOR_CHECK_EXE" --compare "$(winpath "$work/host.png")" "${refs[0]}" ||
+      fail "tolvane-host's screenshot differs from the Linux render"
+  fi
+  win_host --editor 0.5 --length 1 --click 45,43 --key Down --key Down --key Return | report > "$work/host-menu.txt"
+  grep -qE '^  Type +EBU R128' "$work/host-menu.txt" ||
+    { cat "$work/host-menu.txt" >&2; fail "expected Type = EBU R128 after choosing it in the host's editor"; }
+  win_host --editor 0.5 --length 1 --double-click 333,43 --type 1000 --key Return | report > "$work/host-entry.txt"
+  grep -qE '^  RMS Window +1000 ms' "$work/host-entry.txt" ||
+    { cat "$work/host-entry.txt" >&2; fail "expected RMS Window = 1000 ms after typing it in the host's editor"; }
   ;;
 
 *)
