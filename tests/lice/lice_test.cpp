@@ -330,7 +330,7 @@ TEST(LicePngWrite, WritesWhatTheDecoderReadsBackAndRefusesWhatItCannot) {
   LICE_MemBitmap bm(3, 2);
   const uint32_t px[] = {0xff102030u, 0x80ff0000u, 0x00000000u, 0xffffffffu, 0x01020304u, 0xfe00ff00u};
   bm.pixels.assign(std::begin(px), std::end(px));
-  const std::string path = ::testing::TempDir() + "lice_write_test.png";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_lice_write_test.png";
   ASSERT_TRUE(LICE_WritePNG(path.c_str(), bm));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);

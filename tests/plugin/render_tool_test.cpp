@@ -16,10 +16,17 @@
 
 namespace
 {
+  // A file of this process's own under the test folder: ctest runs the cases of a suite as separate
+  // processes at once, and other builds may run the same suite beside them.
+  std::string TempPath(const std::string& name)
+  {
+    return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  }
+
   // Runs the tool with its output into files; returns its exit status (-1 when it did not exit).
   int RunTool(const std::vector<std::string>& args, std::string* pErr)
   {
-    const std::string errPath = ::testing::TempDir() + "render_tool.err";
+    const std::string errPath = TempPath("render_tool.err");
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -36,8 +43,11 @@ namespace
     }
     int status = 0;
     const bool exited = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-    std::ifstream f(errPath);
-    *pErr = std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    {
+      std::ifstream f(errPath);
+      *pErr = std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    std::remove(errPath.c_str());
     return exited ? WEXITSTATUS(status) : -1;
   }
 
@@ -59,7 +69,7 @@ class RenderToolTest : public PluginTest
 
 TEST_F(RenderToolTest, DrawsWhatTheEditorShowsAfterTheSameSoundFile)
 {
-  const std::string wav = ::testing::TempDir() + "render_tool.wav";
+  const std::string wav = TempPath("render_tool.wav");
   SF_INFO info{};
   info.samplerate = 48000;
   info.channels = 2;
@@ -79,12 +89,14 @@ TEST_F(RenderToolTest, DrawsWhatTheEditorShowsAfterTheSameSoundFile)
   };
   for (const Case& c : {Case{"rms", kModeRms}, Case{"ebu", kModeEbu}})
   {
-    const std::string png = ::testing::TempDir() + "render_tool_" + c.panel + ".png";
+    const std::string png = TempPath(std::string("render_tool_") + c.panel + ".png");
     std::string err;
     ASSERT_EQ(RunTool({"--input", wav, "--panel", c.panel, "--set", "RMS Window=1000", "--output", png}, &err), 0)
       << c.panel << ": " << err;
     LICE_MemBitmap drawn;
-    ASSERT_TRUE(ReadPng(png, &drawn)) << c.panel << ": a PNG the decoder reads";
+    const bool read = ReadPng(png, &drawn);
+    std::remove(png.c_str());
+    ASSERT_TRUE(read) << c.panel << ": a PNG the decoder reads";
     ASSERT_EQ(drawn.w, 616);
     ASSERT_EQ(drawn.h, 320);
 
@@ -103,11 +115,12 @@ TEST_F(RenderToolTest, DrawsWhatTheEditorShowsAfterTheSameSoundFile)
     EXPECT_EQ(differ, 0) << c.panel << ": the tool's picture is the editor's";
     EXPECT_EQ(Text(plug->mPeakTextCtrls[0]), " -6.0") << "and it shows the file: half scale on channel 1";
   }
+  std::remove(wav.c_str());
 }
 
 TEST_F(RenderToolTest, RefusesWhatItCannotDo)
 {
-  const std::string png = ::testing::TempDir() + "render_tool_refused.png";
+  const std::string png = TempPath("render_tool_refused.png");
   struct Case
   {
     std::vector<std::string> args;
@@ -133,4 +146,5 @@ TEST_F(RenderToolTest, RefusesWhatItCannotDo)
     EXPECT_EQ(RunTool(c.args, &err), c.status) << line;
     EXPECT_NE(err.find(c.says), std::string::npos) << line << ": says \"" << c.says << "\", said " << err;
   }
+  std::remove(png.c_str());
 }
