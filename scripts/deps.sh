@@ -12,12 +12,13 @@ TOLVANE_PACKAGES=(
 )
 # Only the test command needs these: a real host for the end-to-end session check; jq for checking
 # tolvane-host's JSON report; the Windows builds (MinGW-w64 cross compilers, zlib for them) and Wine
-# for both bitnesses to test them.
+# for both bitnesses to test them; clang with libFuzzer and its sanitizer runtimes for the fuzz targets.
 TOLVANE_TEST_PACKAGES=(
   ardour
   jq
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 wine32:i386
+  clang libfuzzer-14-dev libclang-rt-14-dev
 )
 
 # Installs whatever is missing (idempotent) when run as root; otherwise prints the line to run. Names

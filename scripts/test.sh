@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (benchmarks included) and runs every test suite:
 # in a normal build, under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer;
-# then the Windows builds (32-bit and 64-bit) under Wine.
+# then the Windows builds (32-bit and 64-bit) under Wine; then the fuzz targets, built with clang,
+# for a minute each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -21,4 +22,5 @@ for preset in win32 win64; do
   echo "== $preset tests" >&2
   ctest --preset "$preset" -j "$jobs"
 done
+bash scripts/fuzz.sh
 echo "All tests passed." >&2
