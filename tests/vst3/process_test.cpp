@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "MallocCounter.h"
 #include "TestAllocator.h"
 #include "Vst3TestSupport.h"
 
@@ -325,10 +326,13 @@ TEST_F(HostileTest, OddSetups) {
 TEST_F(PlugTest, ProcessAllocatesNothing) {
   {
     tolvane_test::ScopedAllocationCounter allocs;
+    tolvane_test::ScopedMallocCounter calls;
     tolvane_host::PluginInstance probe(&mHost);
     std::string error;
     ASSERT_TRUE(probe.Create(Bundle(), PlugClass(), &error));
     ASSERT_GT(allocs.Count(), 0u) << "the counter sees the module's allocations (else this test proves nothing)";
+    ASSERT_TRUE(tolvane_test::MallocCallsCounted()) << "this build counts the C allocator's calls";
+    ASSERT_GT(calls.Count(), allocs.Count()) << "the C allocator's counter sees the module's calls, frees included";
   }
   for (bool use64 : {false, true}) {
     Setup(48000.0, 512, use64);
@@ -338,6 +342,7 @@ TEST_F(PlugTest, ProcessAllocatesNothing) {
     longer.FillInput(0.2);
     ASSERT_EQ(b.Process(mInst->Processor()), kResultOk);
     tolvane_test::ScopedAllocationCounter allocs;
+    tolvane_test::ScopedMallocCounter calls;
     for (int i = 0; i < 200; ++i) {
       switch (i % 25) {
         case 3: b.mInChanges.Add(kType, 5, 1.0); break;
@@ -354,8 +359,11 @@ TEST_F(PlugTest, ProcessAllocatesNothing) {
         ASSERT_EQ(longer.Process(mInst->Processor()), kResultOk);
       }
     }
-    EXPECT_EQ(allocs.Count(), 0u) << (use64 ? "64" : "32")
-                                  << "-bit blocks with setting changes, preset recalls and bypass allocate nothing";
+    const size_t newCalls = allocs.Count(), mallocCalls = calls.Count();
+    EXPECT_EQ(newCalls, 0u) << (use64 ? "64" : "32")
+                            << "-bit blocks with setting changes, preset recalls and bypass allocate nothing";
+    EXPECT_EQ(mallocCalls, 0u) << (use64 ? "64" : "32")
+                               << "-bit blocks: no call of malloc, calloc, realloc or free either, from any code";
   }
 }
 
