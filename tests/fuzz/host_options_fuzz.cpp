@@ -1,6 +1,7 @@
 // tolvane-host's command line: the input, split at NUL bytes, is the argument list after the
 // program name. Checked: a refusal always says why; an accepted line names a bundle (or asks for
-// help) and leaves every number within the range its option allows.
+// help or the option list), combines no options that exclude each other, and leaves every number
+// within the range its option allows. The usage text and the option list are made once as well.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,12 @@
 
 #include "FuzzCheck.h"
 #include "Options.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FUZZ_CHECK(!tolvane_host::UsageText().empty(), "a usage text");
+  FUZZ_CHECK(!tolvane_host::OptionListText().empty(), "an option list");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args(1, "tolvane-host");
@@ -32,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty(), "a refused command line says why");
     return 0;
   }
-  FUZZ_CHECK(o.help || !o.bundle.empty(), "an accepted command line names a bundle");
+  FUZZ_CHECK(o.help || o.listOptions || !o.bundle.empty(), "an accepted command line names a bundle");
+  FUZZ_CHECK(!(o.json && o.every), "--every is refused with --json");
   FUZZ_CHECK(o.blockSize >= 1 && o.blockSize <= (1 << 20), "block %d", o.blockSize);
   const tolvane_host::GeneratorSettings& g = o.generator;
   FUZZ_CHECK(g.channels >= 1 && g.channels <= 64, "channels %d", g.channels);
