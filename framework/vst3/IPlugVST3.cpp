@@ -276,10 +276,11 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
     got == size && ReadAll(state, &bypassed, static_cast<int32>(sizeof bypassed)) == static_cast<int32>(sizeof bypassed);
 
   IMutexLock lock(this);
-  // The values as they are now fill whatever a short stream left out.
+  // Only what arrived is restored; the restore reads values while the data lasts, so what a short
+  // stream left out keeps its current value, and so does a value the stream ended inside (its first
+  // bytes laid over the current value's last ones would make a value nobody saved).
   chunk.Clear();
-  if (!SerializeState(&chunk)) return kResultFalse;
-  std::memcpy(chunk.GetBytes(), bytes.data(), static_cast<size_t>(std::min(got, chunk.Size())));
+  chunk.PutBytes(bytes.data(), got);
   UnserializeState(&chunk, 0);
   if (!flagRead || got != size) return kResultFalse;
   SetBypassed(bypassed != 0);

@@ -175,6 +175,16 @@ TEST_F(StateTest, ShorterStreamsFillFromTheCurrentValues) {
   EXPECT_EQ(Plains()[kType], 0.0) << "values in the stream apply";
   EXPECT_EQ(Plains()[kRmsChannelConfig], 2.0);
   EXPECT_EQ(Plains()[kRmsWindow], 300.0) << "the rest keep their current values";
+  // Ending inside a value: "RMS Window" saved as 1234.5678, of which four of eight bytes arrive.
+  std::vector<double> cut = kDefaults;
+  cut[kType] = 1;
+  cut[kRmsChannelConfig] = 2;
+  cut[kRmsWindow] = 1234.5678;
+  s = DoublesAndFlag(cut, 0);
+  s.resize(8 * kRmsWindow + 4);
+  EXPECT_EQ(SetComponentState(s), kResultFalse);
+  EXPECT_EQ(Plains()[kType], 1.0) << "the whole values before the cut apply";
+  EXPECT_EQ(Plains()[kRmsWindow], 300.0) << "the value the stream ended inside keeps its current value, unmixed";
   EXPECT_EQ(SetComponentState({}), kResultFalse) << "an empty stream";
   EXPECT_EQ(Plains()[kRmsChannelConfig], 2.0) << "an empty stream changes nothing";
 }
