@@ -353,14 +353,58 @@ int main(int argc, char** argv)
     PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT | MK_CONTROL, 2 * WHEEL_DELTA), MAKELPARAM(330, 42));
     Pump(100);
 
+    // Audio while the window is open: the meters the road writes reach the window through the
+    // timer's repaint, with no call from the host.
+    {
+      LICE_MemBitmap before;
+      Capture(editor, &before);
+      inst.SetChannels(2, 2);
+      if (!inst.Setup(48000.0, 512, false, &error)) Fail("processing set-up failed: " + error);
+      std::vector<float> left(512), right(512);
+      float* ins[2] = {left.data(), right.data()};
+      std::vector<float> outL(512), outR(512);
+      float* outs[2] = {outL.data(), outR.data()};
+      for (int b = 0; b < 40; ++b)   // about 0.4 s of a full-scale square wave
+      {
+        for (int i = 0; i < 512; ++i) left[i] = right[i] = (i / 24) % 2 ? 0.9f : -0.9f;
+        if (!inst.Process(reinterpret_cast<void**>(ins), reinterpret_cast<void**>(outs), 512, true))
+          Fail("a block failed");
+      }
+      Pump(150);
+      LICE_MemBitmap after;
+      Capture(editor, &after);
+      int changed = 0;
+      for (int y = 74; y < 289; ++y)
+        for (int x = 400; x < 464; ++x)
+          if ((before.pixels[size_t(y) * kWidth + x] ^ after.pixels[size_t(y) * kWidth + x]) & 0xFFFFFFu) ++changed;
+      if (changed < 1000)
+        Fail("expected the LED meters of channels 1 and 2 to light in the window after loud audio; " +
+             std::to_string(changed) + " pixels changed");
+      else
+        std::printf("meters from audio: %d pixels of channels 1 and 2 changed in the window\n", changed);
+      inst.Stop();
+    }
+
     if (view->removed() != kResultOk) Fail("removed() failed");
     if (IsWindow(editor)) Fail("the editor's window outlived removed()");
     // A second opening works as the first.
     if (view->attached(frame, kPlatformTypeHWND) != kResultOk) Fail("attached() after removed() failed");
     Pump(100);
     view->removed();
-    view->release();
+    // A host that destroys its window before removing the view: the editor's window goes with it,
+    // removed() still succeeds, and the view opens again in another window.
+    if (view->attached(frame, kPlatformTypeHWND) != kResultOk) Fail("a third attached() failed");
+    Pump(60);
     DestroyWindow(frame);
+    if (view->removed() != kResultOk) Fail("removed() after the host destroyed its window failed");
+    HWND frame2 = CreateWindowExW(0, wc.lpszClassName, L"Tolvane", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+    if (view->attached(frame2, kPlatformTypeHWND) != kResultOk || !GetWindow(frame2, GW_CHILD))
+      Fail("the view did not open again after its host window was destroyed");
+    Pump(60);
+    view->removed();
+    view->release();
+    DestroyWindow(frame2);
     inst.Destroy();
   }
   module.Unload();
