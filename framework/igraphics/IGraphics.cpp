@@ -217,12 +217,22 @@ void IGraphics::ReleaseMouseCapture()
   mMouseCaptureEdit = false;
 }
 
+void IGraphics::EndPressedEdit()
+{
+  const IControl* pControl = GetControl(mMouseCapture);
+  const bool edit = mMouseCaptureEdit;
+  ReleaseMouseCapture();
+  if (edit && pControl && mPlug) mPlug->EndInformHostOfParamChange(pControl->ParamIdx());
+}
+
 void IGraphics::OnMouseDown(int x, int y, IMouseMod* pMod)
 {
   IMouseMod noMod;
   if (!pMod) pMod = &noMod;
   mMouseButtonDown = true;
-  ReleaseMouseCapture();
+  // A press while another button still holds a control: that control's edit ends here, as its
+  // release will no longer reach it.
+  EndPressedEdit();
   const int c = GetMouseControlIdx(x, y);
   if (c < 0) return;
   IControl* pControl = mControls[static_cast<size_t>(c)];
@@ -273,7 +283,7 @@ bool IGraphics::OnMouseDblClick(int x, int y, IMouseMod* pMod)
   IMouseMod noMod;
   if (!pMod) pMod = &noMod;
   mMouseButtonDown = true;
-  ReleaseMouseCapture();
+  EndPressedEdit();
   const int c = GetMouseControlIdx(x, y);
   if (c < 0) return false;
   IControl* pControl = mControls[static_cast<size_t>(c)];
@@ -368,6 +378,9 @@ IPopupMenu* IGraphics::CreateIPopupMenu(IPopupMenu* pMenu, IRECT* pAreaRect)
 void IGraphics::SetPlatform(IGraphicsPlatform* pPlatform)
 {
   if (pPlatform == mPlatform) return;
+  // A window that goes away while a button is held sends no release.
+  mMouseButtonDown = false;
+  EndPressedEdit();
   // What the user confirmed still counts when the window closes before the next tick.
   if (mEntryCommitted) ApplyTextEntry();
   if (mEntryControl)

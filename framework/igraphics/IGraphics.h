@@ -85,7 +85,8 @@ public:
 
   // GUI thread. The window layer's menus and text entry; null returns to the headless stand-in. The
   // editor does not own the platform, which must outlive its use here or be unset first. A change
-  // applies a committed entry at once and closes an open one.
+  // ends a press still held (and the host's edit it began), applies a committed entry at once and
+  // closes an open one.
   void SetPlatform(IGraphicsPlatform* pPlatform);
   IGraphicsPlatform* GetPlatform() const { return mPlatform; }
   // The stand-in used while no platform is set; tests script menu choices and read opened entries.
@@ -102,7 +103,8 @@ public:
   // visible control under the pointer: for a control with a parameter the host is told an edit
   // begins, then the control's OnMouseDown runs. The release of the left or right button clears the
   // flag, calls OnMouseUp of the pressed control and ends the edit. A right press on a control with a
-  // parameter goes to the host's context menu instead when the wrapper shows one.
+  // parameter goes to the host's context menu instead when the wrapper shows one. A press that comes
+  // while another is still held ends the held one's edit first.
   void OnMouseDown(int x, int y, IMouseMod* pMod);
   void OnMouseUp(int x, int y, IMouseMod* pMod);
   // With the left or right button held: OnMouseDrag of the pressed control with the movement since
@@ -187,5 +189,7 @@ private:
 
   int mMouseCapture = -1;
   bool mMouseCaptureEdit = false;   // an edit was begun for the captured control's parameter
+  // Releases the capture and ends the edit begun for it, if any.
+  void EndPressedEdit();
   int mMouseX = 0, mMouseY = 0;
 };

@@ -301,6 +301,48 @@ TEST_F(Editor, PressGoesToTheTopmostVisibleControlWithTheButtonFlagSetFirst)
   EXPECT_FALSE(gui->mMouseButtonDown);
 }
 
+TEST_F(Editor, APressWhileAnotherIsHeldEndsTheHeldEdit)
+{
+  gui->AttachControl(new ProbeControl(&plug, IRECT(0, 0, 50, 50), "sel", kSel));
+  gui->AttachControl(new ProbeControl(&plug, IRECT(50, 0, 100, 50), "box", kBox));
+  gui->AttachControl(new ProbeControl(&plug, IRECT(100, 0, 150, 50), "plain"));
+  Attach();
+  IMouseMod left(true), right(false, true);
+  struct Case
+  {
+    const char* what;
+    int secondX;           // where the second press lands
+    bool secondIsDouble;   // delivered as the second press of a double click
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+    {"a right press on another control", 60, false, {"begin 0", "sel down pressed", "end 0", "context 1", "begin 1", "box down pressed", "box up released", "end 1"}},
+    {"a press on a control without a parameter", 110, false, {"begin 0", "sel down pressed", "end 0", "plain down pressed", "plain up released"}},
+    {"a double click elsewhere", 60, true, {"begin 0", "sel down pressed", "end 0", "box dbl pressed", "box up released"}},
+  };
+  for (const Case& c : cases)
+  {
+    log.clear();
+    gui->OnMouseDown(10, 10, &left);
+    if (c.secondIsDouble)
+      gui->OnMouseDblClick(c.secondX, 10, &left);
+    else
+      gui->OnMouseDown(c.secondX, 10, &right);
+    gui->OnMouseUp(c.secondX, 10, &right);
+    EXPECT_EQ(log, c.expected) << c.what << ": every edit begun is ended once";
+  }
+
+  // The window closes while the button is held: no release will come.
+  log.clear();
+  gui->OnMouseDown(10, 10, &left);
+  IGraphicsHeadless window;
+  gui->SetPlatform(&window);
+  EXPECT_FALSE(gui->mMouseButtonDown) << "no button is down once the window changed";
+  gui->OnMouseUp(10, 10, &left);
+  EXPECT_EQ(log, (std::vector<std::string>{"begin 0", "sel down pressed", "end 0"})) << "the edit ends with the window";
+  gui->SetPlatform(nullptr);
+}
+
 TEST_F(Editor, DoubleClickRightPressAndWheel)
 {
   gui->AttachControl(new ProbeControl(&plug, IRECT(0, 0, 50, 50), "sel", kSel));
