@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "FrameRect.h"
 #include "igraphics/IGraphics.h"
 #include "iplug/IPlugBase.h"
 

@@ -1,6 +1,5 @@
 #include "IParameterButton.h"
 
-#include "FrameRect.h"
 #include "igraphics/IGraphics.h"
 #include "iplug/IPlugBase.h"
 

@@ -14,12 +14,13 @@ double ClampUnit(double v)
   if (!(v >= 0.0)) return 0.0;
   return v > 1.0 ? 1.0 : v;
 }
-
-IRECT FrameRect(int x, int y, const IBitmap& bitmap)
-{
-  return IRECT(x, y, x + bitmap.FrameW(), y + bitmap.FrameH());
-}
 }  // namespace
+
+IRECT FrameRect(int x, int y, const IBitmap* pBitmap)
+{
+  if (!pBitmap) return IRECT(x, y, x, y);
+  return IRECT(x, y, x + pBitmap->FrameW(), y + pBitmap->FrameH());
+}
 
 IControl::IControl(IPlugBase* pPlug, IRECT pR, int paramIdx, IChannelBlend blendMethod)
   : mPlug(pPlug), mRECT(pR), mTargetRECT(pR), mParamIdx(paramIdx), mBlend(blendMethod)
@@ -135,7 +136,7 @@ bool IPanelControl::Draw(IGraphics* pGraphics)
 
 IBitmapControl::IBitmapControl(IPlugBase* pPlug, int x, int y, int paramIdx, IBitmap* pBitmap,
                                IChannelBlend::EBlendMethod blendMethod)
-  : IControl(pPlug, FrameRect(x, y, pBitmap ? *pBitmap : IBitmap()), paramIdx, IChannelBlend(blendMethod)),
+  : IControl(pPlug, FrameRect(x, y, pBitmap), paramIdx, IChannelBlend(blendMethod)),
     mBitmap(pBitmap ? *pBitmap : IBitmap())
 {
 }

@@ -32,6 +32,10 @@ private:
 
 enum EDirection { kVertical, kHorizontal };
 
+// The rectangle of one frame of a bitmap with its top-left corner at (x, y): frames stacked top to
+// bottom share the bitmap's width, frames side by side its height. Empty at (x, y) without a bitmap.
+IRECT FrameRect(int x, int y, const IBitmap* pBitmap);
+
 // An editor control: a rectangle, an optional parameter binding and a normalised value (0..1).
 // Made and attached while the plug-in is built; owned by the editor from AttachControl on. Mouse and
 // Draw calls come on the GUI thread. SetValueFromPlug, SetDirty(false), Hide and the flags may be

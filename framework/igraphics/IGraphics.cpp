@@ -13,12 +13,6 @@ namespace
 std::atomic<void*> sModuleHandle{nullptr};
 constexpr int kDefaultFPS = 25;
 
-uint32_t ToARGB(const IColor& c)
-{
-  auto channel = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-  return channel(c.A) << 24 | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
-}
-
 LICE_Rect ToLice(const IRECT& r) { return LICE_Rect{r.L, r.T, r.R, r.B}; }
 
 float BlendWeight(const IChannelBlend* pBlend) { return pBlend ? pBlend->mWeight : 1.0f; }
@@ -349,14 +343,14 @@ bool IGraphics::DrawIText(IText* pText, const char* str, IRECT* pR, bool measure
 bool IGraphics::FillIRect(const IColor* pColor, IRECT* pR, const IChannelBlend* pBlend)
 {
   if (!pColor || !pR) return false;
-  LICE_FillRect(&mSurface, ToLice(*pR), ToARGB(*pColor), BlendWeight(pBlend), mClip);
+  LICE_FillRect(&mSurface, ToLice(*pR), IColorToARGB(*pColor), BlendWeight(pBlend), mClip);
   return true;
 }
 
 bool IGraphics::DrawRect(const IColor* pColor, IRECT* pR)
 {
   if (!pColor || !pR || pR->W() <= 0 || pR->H() <= 0) return false;
-  const uint32_t c = ToARGB(*pColor);
+  const uint32_t c = IColorToARGB(*pColor);
   const IRECT& r = *pR;
   LICE_FillRect(&mSurface, LICE_Rect{r.L, r.T, r.R, r.T + 1}, c, 1.0f, mClip);
   LICE_FillRect(&mSurface, LICE_Rect{r.L, r.B - 1, r.R, r.B}, c, 1.0f, mClip);

@@ -10,6 +10,12 @@ LICE_Font* FontFor(const IText& style)
 }
 }  // namespace
 
+uint32_t IColorToARGB(const IColor& c)
+{
+  auto channel = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  return channel(c.A) << 24 | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
+}
+
 bool DrawITextOnSurface(LICE_MemBitmap* pSurface, const IText& style, const char* str, const IRECT& r,
                         const LICE_Rect& clip)
 {
@@ -19,10 +25,7 @@ bool DrawITextOnSurface(LICE_MemBitmap* pSurface, const IText& style, const char
   const LICE_TextAlign align = style.mAlign == IText::kAlignNear  ? LICE_TEXT_LEFT
                                : style.mAlign == IText::kAlignFar ? LICE_TEXT_RIGHT
                                                                   : LICE_TEXT_CENTER;
-  const IColor& c = style.mColor;
-  auto channel = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-  const uint32_t argb = channel(c.A) << 24 | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
-  LICE_DrawText(pSurface, font, str, LICE_Rect{r.L, r.T, r.R, r.B}, align, argb,
+  LICE_DrawText(pSurface, font, str, LICE_Rect{r.L, r.T, r.R, r.B}, align, IColorToARGB(style.mColor),
                 style.mQuality != IText::kQualityNonAntiAliased, clip);
   return true;
 }

@@ -4,6 +4,9 @@
 #include "igraphics/IGraphicsStructs.h"
 #include "lice/lice.h"
 
+// The colour as one 0xAARRGGBB surface pixel, each channel cut to 0..255.
+uint32_t IColorToARGB(const IColor& c);
+
 // Draws str in the style (font family, size in pixels of line height, bold, alignment, colour,
 // anti-aliased unless the quality says otherwise) at the top of r, aligned in r's width, cut to r
 // and clip. True when drawn; false, drawing nothing, when no font is found or str is empty.
