@@ -60,6 +60,7 @@ tresult PLUGIN_API TestRunLoop::unregisterEventHandler(Linux::IEventHandler* han
 tresult PLUGIN_API TestRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) {
   if (!handler || ms == 0) return kInvalidArgument;
   handler->addRef();
+  if (mFirstPeriodMs == 0) mFirstPeriodMs = static_cast<int64_t>(ms);
   mTimers.push_back({handler, static_cast<int64_t>(ms), NowMs() + static_cast<int64_t>(ms)});
   return kResultOk;
 }

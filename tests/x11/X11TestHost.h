@@ -41,6 +41,8 @@ class TestRunLoop : public Steinberg::Linux::IRunLoop {
   int Timers() const { return static_cast<int>(mTimers.size()); }
   int ExtraRefs() const { return mRefs.load() - 1; }
   int TimerCalls() const { return mTimerCalls; }
+  // The interval of the first timer registered, in ms (0: none yet).
+  int64_t FirstTimerPeriodMs() const { return mFirstPeriodMs; }
 
  private:
   void Step(int maxWaitMs);
@@ -57,6 +59,7 @@ class TestRunLoop : public Steinberg::Linux::IRunLoop {
   std::vector<Timer> mTimers;
   std::atomic<int> mRefs{1};
   int mTimerCalls = 0;
+  int64_t mFirstPeriodMs = 0;
 };
 
 // IPlugFrame; hands out the run loop when it has one.
