@@ -187,12 +187,15 @@ LRESULT IGraphicsWin::Procs::OnMessage(IGraphicsWin* g, UINT msg, WPARAM wParam,
       return 0;
     }
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != wnd) g->mButtonsDown = 0;
+      // Another window took the mouse (a menu, the host): the release may never come here.
+      if (reinterpret_cast<HWND>(lParam) != wnd && g->mButtonsDown > 0) PostMessageW(wnd, kMsgMenuClosed, 1, 0);
       return 0;
     case kMsgMenuClosed:
     {
-      // TrackPopupMenu kept the release of the press that opened the menu: hand it over now.
-      if (g->mButtonsDown > 0 && GetKeyState(VK_LBUTTON) >= 0 && GetKeyState(VK_RBUTTON) >= 0 &&
+      // The release of a press whose capture was lost, or that a menu kept, handed over once the
+      // buttons are up; never while a menu still runs, which would enter the control that opened
+      // it before its press returned.
+      if (!g->mInMenu && g->mButtonsDown > 0 && GetKeyState(VK_LBUTTON) >= 0 && GetKeyState(VK_RBUTTON) >= 0 &&
           GetKeyState(VK_MBUTTON) >= 0)
       {
         g->mButtonsDown = 0;
@@ -305,8 +308,10 @@ int IGraphicsWin::ShowPopupMenu(const IPopupMenu& menu, const IRECT& areaRect)
   }
   POINT pt = {areaRect.L, areaRect.B};
   ClientToScreen(wnd, &pt);
+  mInMenu = true;
   const int chosen = static_cast<int>(TrackPopupMenu(
     hMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, pt.x, pt.y, 0, wnd, nullptr));
+  mInMenu = false;
   DestroyMenu(hMenu);
   PostMessageW(wnd, kMsgMenuClosed, 1, 0);
   return chosen > 0 ? chosen - 1 : -1;
@@ -409,7 +414,9 @@ void IGraphicsWin::CloseTextEntry()
 bool IGraphicsWin::ShowHostContextMenu(int paramIdx, int x, int y)
 {
   if (!mHostMenu || !mWnd) return false;
+  mInMenu = true;
   const bool shown = mHostMenu(paramIdx, x, y);
+  mInMenu = false;
   // Like a menu of our own, the host's kept the release of the press that opened it.
   if (shown) PostMessageW(static_cast<HWND>(mWnd), kMsgMenuClosed, 3, 0);
   return shown;

@@ -54,6 +54,7 @@ private:
   void* mEntryFont = nullptr;    // HFONT
   void* mEntryDefaultProc = nullptr;
   int mButtonsDown = 0;          // presses without their release yet, for the mouse capture
+  bool mInMenu = false;          // a menu (ours or the host's) runs its own message loop
   std::function<bool(int, int, int)> mHostMenu;
 };
 

@@ -21,9 +21,9 @@ extern "C"
   {
     if (reason == DLL_PROCESS_ATTACH)
     {
+      // Thread notifications stay on: the static C++ runtime and thread library inside the module
+      // keep per-thread state through them.
       gModuleInstance = hInstance;
-      // No thread notifications: the module keeps no per-thread state.
-      DisableThreadLibraryCalls(hInstance);
       IGraphics::SetModuleHandle(hInstance);
     }
     else if (reason == DLL_PROCESS_DETACH)

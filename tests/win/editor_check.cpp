@@ -176,6 +176,7 @@ namespace
   public:
     RecordingMenu menu;
     Vst::ParamID menuParam = 0xFFFFFFFF;
+    int begins = 0, ends = 0;
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
       if (std::memcmp(iid, FUnknown::iid, 16) == 0 || std::memcmp(iid, Vst::IComponentHandler::iid, 16) == 0)
@@ -191,9 +192,17 @@ namespace
     }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override
+    {
+      ++begins;
+      return kResultOk;
+    }
     tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override
+    {
+      ++ends;
+      return kResultOk;
+    }
     tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
     Vst::IContextMenu* PLUGIN_API createContextMenu(IPlugView*, const Vst::ParamID* paramID) override
     {
@@ -300,13 +309,19 @@ int main(int argc, char** argv)
     if (haveBackground) Compare("RMS panel, background area", shot, background, 0, 56, 290, kHeight, 56);
     if (haveRefs) Compare("RMS panel", shot, refRms, 0, 0, kWidth, kHeight, 0);
 
-    // The "Type" selector: its menu, second item ("EBU R128"), chosen with the keyboard.
+    // The "Type" selector: its menu, second item ("EBU R128"), chosen with the keyboard. Every edit
+    // the press began is ended, although the menu kept the button's release.
+    MenuHandler menuHandler;
+    inst.Controller()->setComponentHandler(&menuHandler);
     gMenuItem = 1;
     SetTimer(nullptr, 0, 50, ChooseFromMenu);
     Click(editor, 20, 40);
     Pump(400);
     const double type = inst.Controller()->getParamNormalized(0);
     if (type != 1.0) Fail("expected Type = EBU R128 (normalised 1) after the menu, got " + std::to_string(type));
+    if (menuHandler.begins < 1 || menuHandler.begins != menuHandler.ends)
+      Fail("expected every edit begun by the menu's press to end; begun " + std::to_string(menuHandler.begins) +
+           ", ended " + std::to_string(menuHandler.ends));
     LICE_MemBitmap ebu;
     if (!Capture(editor, &ebu)) Fail("BitBlt from the editor's window failed");
     LICE_WritePNG((outDir + "/editor-ebu.png").c_str(), ebu);
@@ -338,8 +353,6 @@ int main(int argc, char** argv)
       if (plain < 999.999 || plain > 1000.001) Fail("expected RMS Window = 1000 after typing it, got " + std::to_string(plain));
     }
     // A right press on a control with a parameter opens the host's context menu, at the press.
-    MenuHandler menuHandler;
-    inst.Controller()->setComponentHandler(&menuHandler);
     PostMessageW(editor, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(340, 44));
     PostMessageW(editor, WM_RBUTTONUP, 0, MAKELPARAM(340, 44));
     Pump(100);
@@ -348,6 +361,9 @@ int main(int argc, char** argv)
       Fail("a right press on RMS Window expected the host's menu for parameter 4 at 340,44; got " +
            std::to_string(menuHandler.menu.popups) + " popups for parameter " + std::to_string(menuHandler.menuParam) +
            " at " + std::to_string(menuHandler.menu.x) + "," + std::to_string(menuHandler.menu.y));
+    if (menuHandler.begins != menuHandler.ends)
+      Fail("expected every edit begun to end; begun " + std::to_string(menuHandler.begins) + ", ended " +
+           std::to_string(menuHandler.ends));
     inst.Controller()->setComponentHandler(&inst.Handler());
     // The wheel, with Shift and Ctrl held, reaches the editor without harm.
     PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT | MK_CONTROL, 2 * WHEEL_DELTA), MAKELPARAM(330, 42));
