@@ -18,6 +18,9 @@ TOLVANE_TEST_PACKAGES=(
   jq
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 wine32:i386
+  # Wine's X11 driver and menus use these; apt would only recommend them.
+  fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxinerama1
+  libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
 
