@@ -157,8 +157,13 @@ std::unique_ptr<SignalSource> OpenSoundFile(const std::string& path, std::string
       auto source = std::make_unique<WavSource>(f, channels, double(rate), frames, format, bytes);
       source->SetPath(path);
       return source;
-    } else if (std::fseek(f, long(size + (size & 1)), SEEK_CUR) != 0) {
-      return refuse("truncated file");
+    } else {
+      // Skipped in 64 bits and only within the file: long is 32 bits on Windows, where a chunk size
+      // of 2 GiB or more would otherwise seek backwards and read the same chunks again for ever.
+      const uint64_t skip = uint64_t(size) + (size & 1u);
+      const long here = std::ftell(f);
+      if (here < 0 || skip > uint64_t(st.st_size) - uint64_t(here) || std::fseek(f, long(skip), SEEK_CUR) != 0)
+        return refuse("truncated file");
     }
   }
 }
