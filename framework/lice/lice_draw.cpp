@@ -93,10 +93,11 @@ void LICE_Blit(LICE_MemBitmap* dest, const LICE_MemBitmap& src, int dstX, int ds
   for (int y = r.t; y < r.b; ++y)
   {
     uint32_t* out = dest->Row(y);
-    const uint32_t* in = src.Row(y - dstY + srcY) + (srcX - dstX);
+    // Indexed from the row's start: an offset pointer before it would be out of the array.
+    const uint32_t* in = src.Row(y - dstY + srcY);
     for (int x = r.l; x < r.r; ++x)
     {
-      const uint32_t s = in[x];
+      const uint32_t s = in[x - dstX + srcX];
       const uint32_t sa = s >> 24;
       if (sa == 255u && a256 == 256)
         out[x] = s;
