@@ -1,30 +1,13 @@
 #include "HostOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "NumberText.h"
 
 namespace rtas_host {
 
 namespace {
 
-bool ToDouble(const std::string& s, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
-bool ToInt(const std::string& s, long lo, long hi, int* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
+using host_common::ToDouble;
+using host_common::ToInt;
 
 bool Fail(std::string* error, const std::string& message) {
   *error = message;

@@ -4,12 +4,11 @@
 // chunks go to and come from files, the editor to a PNG file.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "HostOptions.h"
 #include "RtasHosting.h"
 #include "SignalSource.h"
@@ -24,26 +23,8 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    *error = "cannot open " + path;
-    return false;
-  }
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  f.close();
-  if (!f) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
+using host_common::ReadFile;
+using host_common::WriteFile;
 
 // Gestalts 0 to 63 that the answer calls declared.
 template <class Has>

@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandChanges.h"
 #include "EditorWindow.h"
+#include "FileBytes.h"
 #include "HostApplication.h"
 #include "MeterProfile.h"
 #include "Module.h"
@@ -44,25 +43,8 @@ std::string CidText(const Steinberg::TUID cid) {
   return s;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    *error = "cannot open " + path;
-    return false;
-  }
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!f) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
+using host_common::ReadFile;
+using host_common::WriteFile;
 
 void PrintInfo(const Vst3Module& module, const ClassEntry& cls, PluginInstance& inst) {
   const Steinberg::PFactoryInfo& fi = module.FactoryInfo();
