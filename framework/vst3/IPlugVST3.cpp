@@ -213,34 +213,26 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool) { return kResultOk; }
 namespace
 {
   // A stream may move fewer bytes than asked in one call (a pipe, a host's chunked stream): ask
-  // again for the rest until everything is moved or a call moves nothing. The bytes moved.
-  int32 ReadAll(IBStream* stream, void* buffer, int32 size)
+  // again for the rest until everything is moved or a call moves nothing. The bytes moved; `move`
+  // is IBStream::read or IBStream::write, which take the same arguments.
+  int32 MoveAll(IBStream* stream, tresult (PLUGIN_API IBStream::*move)(void*, int32, int32*), void* buffer,
+                int32 size)
   {
     int32 total = 0;
     while (total < size)
     {
-      int32 got = 0;
-      const tresult r = stream->read(static_cast<char*>(buffer) + total, size - total, &got);
-      got = std::clamp<int32>(got, 0, size - total);
-      total += got;
-      if (got == 0 || r != kResultOk) break;
+      int32 moved = 0;
+      const tresult r = (stream->*move)(static_cast<char*>(buffer) + total, size - total, &moved);
+      moved = std::clamp<int32>(moved, 0, size - total);
+      total += moved;
+      if (moved == 0 || r != kResultOk) break;
     }
     return total;
   }
 
-  int32 WriteAll(IBStream* stream, void* buffer, int32 size)
-  {
-    int32 total = 0;
-    while (total < size)
-    {
-      int32 put = 0;
-      const tresult r = stream->write(static_cast<char*>(buffer) + total, size - total, &put);
-      put = std::clamp<int32>(put, 0, size - total);
-      total += put;
-      if (put == 0 || r != kResultOk) break;
-    }
-    return total;
-  }
+  int32 ReadAll(IBStream* stream, void* buffer, int32 size) { return MoveAll(stream, &IBStream::read, buffer, size); }
+
+  int32 WriteAll(IBStream* stream, void* buffer, int32 size) { return MoveAll(stream, &IBStream::write, buffer, size); }
 }
 
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
