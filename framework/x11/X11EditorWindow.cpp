@@ -122,6 +122,11 @@ bool X11EditorWindow::Open(unsigned long parent, const char* displayName)
     }
   }
 
+  // The XEmbed client's record (protocol version 0, mapped), for embedders that look for it; the
+  // window maps itself, as a plain child of the host's.
+  const Atom embedInfo = XInternAtom(d, "_XEMBED_INFO", False);
+  const long info[2] = {0, 1};
+  XChangeProperty(d, w, embedInfo, embedInfo, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(info), 2);
   XMapWindow(d, w);
   mGraphics->SetPlatform(this);
   mGraphics->SetAllControlsDirty();

@@ -68,6 +68,7 @@ TEST_F(InputTest, ChoosingEbuR128InTheTypeMenuSwitchesThePanel) {
       .Call([=](Display* d) { SaveScreen(d, ox, oy, 616, 320, "x11_menu_open.png"); })
       .Call(ClickMenuItem(1, 2, mHost->Id(), &seen));
   Play(s);
+  EXPECT_GT(seen.w.load(), 0) << "the input thread found the open menu to click in";
   EXPECT_EQ(Plain(kType), 1.0) << "Type should be EBU R128 after choosing it";
   EXPECT_FALSE(Gui()->GetControl(kEbuChannelSelector)->IsHidden()) << "the EBU channel selector shows";
   EXPECT_TRUE(Gui()->GetControl(kRmsChannelSelector)->IsHidden()) << "the RMS channel selector is hidden";

@@ -69,6 +69,17 @@ TEST_F(EditorTest, AttachedMakesOneChildWindowAndRemovedTakesItAway) {
     EXPECT_EQ(a.width, 616) << "child width";
     EXPECT_EQ(a.height, 320) << "child height";
     EXPECT_EQ(a.map_state, IsViewable) << "the child is mapped";
+    const Atom embedInfo = XInternAtom(mHost->Dpy(), "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(mHost->Dpy(), children[0], embedInfo, 0, 2, False, embedInfo, &type, &format, &items, &left, &data);
+    EXPECT_EQ(items, 2u) << "the child carries the XEmbed record (version, flags)";
+    if (data && items == 2) {
+      EXPECT_EQ(reinterpret_cast<long*>(data)[1], 1) << "XEmbed flags: mapped";
+    }
+    if (data) XFree(data);
     EXPECT_EQ(mLoop.Handlers(), 1) << "the connection is watched on the host's run loop";
     EXPECT_EQ(mLoop.Timers(), 1) << "the repaint timer runs on the host's run loop";
     EXPECT_EQ(mView->attached(mHost->Parent(), kPlatformTypeX11EmbedWindowID), kResultFalse)
