@@ -322,6 +322,14 @@ bool SaveWindow(Display* d, Window w, int width, int height, const std::string& 
 
 bool RunEditor(PluginInstance& inst, const EditorSettings& settings, double sampleRate, const AudioBlock& block,
                std::string* error) {
+  // The host's connections look at windows that may go at any moment (a menu closing while the
+  // input looks for it): their request errors are ignored instead of ending the program. Set
+  // before the plug-in opens its connection, whose handler passes other connections' errors on.
+  const XErrorHandler previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  struct RestoreHandler {
+    XErrorHandler previous;
+    ~RestoreHandler() { XSetErrorHandler(previous); }
+  } restore{previousHandler};
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     *error = "--editor: no X server answers (DISPLAY is " + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set") + ")";

@@ -77,6 +77,9 @@ void AudioThread::Run() {
 void EditorTest::SetUp() {
   std::string why;
   if (!HaveServer(&why)) GTEST_SKIP() << why;
+  // Installed while no editor connection is open: the editor's handler passes the errors of other
+  // connections on to this one.
+  TolerateXErrors();
   mPlug = MakePlug();
   ASSERT_NE(mPlug, nullptr) << "the plug-in object should be made";
   static_cast<IComponent*>(mPlug)->initialize(nullptr);

@@ -382,6 +382,10 @@ bool WindowRect(Display* d, WindowId w, int* x, int* y, int* width, int* height)
   return true;
 }
 
+void TolerateXErrors() {
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
 bool HaveServer(std::string* why) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {

@@ -149,6 +149,10 @@ void ClickAtScreen(Display* d, int x, int y, int button = 1);
 // Saves a part of the screen (all windows on it, menus included) as a PNG for a person to look at.
 bool SaveScreen(Display* d, int x, int y, int w, int h, const std::string& path);
 
+// The tests' own connections look at windows that may go at any moment (a menu closing): their
+// request errors are ignored instead of ending the process, as Xlib's default handler would.
+void TolerateXErrors();
+
 // True when an X server answers on $DISPLAY and has the XTest extension.
 bool HaveServer(std::string* why);
 
