@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "igraphics/IGraphics.h"
-#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "vst3/IPlugVST3.h"
 #include "x11/X11EditorWindow.h"
 #include "x11/X11EventThread.h"
@@ -34,50 +33,19 @@ unsigned long KeysymFromVirtualKey(int16 code)
 }
 }  // namespace
 
-IPlugVST3View::IPlugVST3View(IPlugVST3* pPlug) : mPlug(pPlug)
-{
-  static_cast<Vst::IEditController*>(mPlug)->addRef();
-}
+IPlugVST3View::IPlugVST3View(IPlugVST3* pPlug) : IPlugVST3ViewBase(pPlug) {}
 
 IPlugVST3View::~IPlugVST3View()
 {
   removed();
   setFrame(nullptr);
-  static_cast<Vst::IEditController*>(mPlug)->release();
 }
 
-tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID iid, void** obj)
+void* IPlugVST3View::PlatformInterface(const TUID iid)
 {
-  if (!obj) return kInvalidArgument;
-  using vst3::SameId;
-  void* found = nullptr;
-  if (SameId(iid, FUnknown::iid) || SameId(iid, IPlugView::iid))
-    found = static_cast<IPlugView*>(this);
-  else if (SameId(iid, Linux::IEventHandler::iid))
-    found = static_cast<Linux::IEventHandler*>(this);
-  else if (SameId(iid, Linux::ITimerHandler::iid))
-    found = static_cast<Linux::ITimerHandler*>(this);
-  if (!found)
-  {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  addRef();
-  *obj = found;
-  return kResultOk;
-}
-
-uint32 PLUGIN_API IPlugVST3View::addRef() { return static_cast<uint32>(++mRefCount); }
-
-uint32 PLUGIN_API IPlugVST3View::release()
-{
-  const int32 left = --mRefCount;
-  if (left == 0)
-  {
-    delete this;
-    return 0;
-  }
-  return static_cast<uint32>(left > 0 ? left : 0);
+  if (vst3::SameId(iid, Linux::IEventHandler::iid)) return static_cast<Linux::IEventHandler*>(this);
+  if (vst3::SameId(iid, Linux::ITimerHandler::iid)) return static_cast<Linux::ITimerHandler*>(this);
+  return nullptr;
 }
 
 tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
@@ -174,8 +142,6 @@ void PLUGIN_API IPlugVST3View::onTimer()
   if (mWindow) mWindow->OnTimer();
 }
 
-tresult PLUGIN_API IPlugVST3View::onWheel(float) { return kResultFalse; }
-
 tresult PLUGIN_API IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16)
 {
   if (!mWindow) return kResultFalse;
@@ -184,25 +150,6 @@ tresult PLUGIN_API IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16)
   if (!character && !keysym) return kResultFalse;
   return mWindow->OnHostKey(character, keysym) ? kResultTrue : kResultFalse;
 }
-
-tresult PLUGIN_API IPlugVST3View::onKeyUp(char16, int16, int16) { return kResultFalse; }
-
-tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size)
-{
-  if (!size) return kInvalidArgument;
-  const IGraphics* pGraphics = mPlug->GetGUI();
-  if (!pGraphics) return kResultFalse;
-  *size = ViewRect(0, 0, pGraphics->Width(), pGraphics->Height());
-  return kResultOk;
-}
-
-// The editor has one size; the host's rectangle changes nothing.
-tresult PLUGIN_API IPlugVST3View::onSize(ViewRect* newSize)
-{
-  return newSize ? kResultOk : kInvalidArgument;
-}
-
-tresult PLUGIN_API IPlugVST3View::onFocus(TBool) { return kResultOk; }
 
 tresult PLUGIN_API IPlugVST3View::setFrame(IPlugFrame* frame)
 {
@@ -213,8 +160,6 @@ tresult PLUGIN_API IPlugVST3View::setFrame(IPlugFrame* frame)
   return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3View::canResize() { return kResultFalse; }
-
 tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
 {
   if (!rect) return kInvalidArgument;
@@ -223,23 +168,4 @@ tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
   rect->right = rect->left + size.getWidth();
   rect->bottom = rect->top + size.getHeight();
   return kResultOk;
-}
-
-bool IPlugVST3View::OpenHostContextMenu(int paramIdx, int x, int y)
-{
-  if (paramIdx < 0 || paramIdx >= mPlug->GetNHostParams()) return false;
-  Vst::IComponentHandler* pHandler = mPlug->AcquireComponentHandler();
-  if (!pHandler) return false;
-  Vst::IComponentHandler3* pHandler3 = nullptr;
-  if (pHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&pHandler3)) != kResultOk)
-    pHandler3 = nullptr;
-  pHandler->release();
-  if (!pHandler3) return false;
-  const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
-  Vst::IContextMenu* pMenu = pHandler3->createContextMenu(static_cast<IPlugView*>(this), &id);
-  pHandler3->release();
-  if (!pMenu) return false;
-  pMenu->popup(x, y);
-  pMenu->release();
-  return true;
 }
