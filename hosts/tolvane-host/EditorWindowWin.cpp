@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioPlayer.h"
 #include "EditorWindow.h"
 #include "PluginInstance.h"
 #include "Vst3Interfaces.h"
@@ -39,38 +40,6 @@ void Pump(int ms) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   } while (MsSince(t0) < ms);
 }
-
-// Audio in real time: each block is processed, then the thread sleeps until the time its frames
-// take at the signal's rate has passed.
-class AudioPlayer {
- public:
-  AudioPlayer(const AudioBlock& block, double rate) : mBlock(block), mRate(rate) {}
-  ~AudioPlayer() { Stop(); }
-  void Start() { mThread = std::thread([this] { Run(); }); }
-  void Stop() {
-    mStop.store(true);
-    if (mThread.joinable()) mThread.join();
-  }
-  bool Failed() const { return mFailed.load(); }
-
- private:
-  void Run() {
-    const Clock::time_point start = Clock::now();
-    int64_t frames = 0;
-    while (!mStop.load()) {
-      const int n = mBlock();
-      if (n < 0) mFailed.store(true);
-      if (n <= 0) return;
-      frames += n;
-      std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(1e6 * static_cast<double>(frames) / mRate)));
-    }
-  }
-  AudioBlock mBlock;
-  double mRate;
-  std::thread mThread;
-  std::atomic<bool> mStop{false};
-  std::atomic<bool> mFailed{false};
-};
 
 // The X key names --key takes on Linux, as Windows virtual keys.
 WORD VirtualKey(const std::string& name) {
