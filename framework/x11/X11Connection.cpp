@@ -136,3 +136,12 @@ int X11Connection::OpenCount()
   std::lock_guard<std::mutex> guard(sInstallMutex);
   return sOpen;
 }
+
+void X11Connection::DestroyWindow(unsigned long window, GC gc)
+{
+  if (!mDisplay) return;
+  if (gc) XFreeGC(mDisplay, gc);
+  if (IsBroken()) return;
+  if (window) XDestroyWindow(mDisplay, window);
+  XFlush(mDisplay);
+}

@@ -3,6 +3,7 @@
 // Xlib's connection type, declared as Xlib declares it, so that this header brings none of Xlib's
 // macros (Bool, None, Status...) into the files that include it.
 typedef struct _XDisplay Display;
+typedef struct _XGC* GC;
 
 // One connection to the X server, owned by one editor window. Errors never end the process: a
 // request error (a window the host destroyed, a focus change refused) is counted for this
@@ -32,6 +33,10 @@ public:
   int TakeErrors();
   // Waits until the server has handled every request so far; true when none of them failed.
   bool SyncOk();
+
+  // Frees gc (client memory, freed whether or not the server is still there) and, while the server
+  // is there, destroys window (an X window id) and flushes; either may be 0.
+  void DestroyWindow(unsigned long window, GC gc);
 
   // Any thread: connections open in the process (tests check that closing leaves none).
   static int OpenCount();

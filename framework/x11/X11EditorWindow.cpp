@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "x11/X11Pixels.h"
 #include "x11/X11PopupMenu.h"
 #include "x11/X11TextEntry.h"
 
@@ -20,34 +21,6 @@ IMouseMod ModFromState(unsigned int state)
 {
   return IMouseMod((state & Button1Mask) != 0, (state & Button3Mask) != 0, (state & ShiftMask) != 0,
                    (state & ControlMask) != 0, (state & Mod1Mask) != 0);
-}
-
-int LowestBit(unsigned long mask)
-{
-  int shift = 0;
-  while (mask && !(mask & 1))
-  {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-int BitCount(unsigned long mask)
-{
-  int n = 0;
-  for (; mask; mask >>= 1) n += static_cast<int>(mask & 1);
-  return n;
-}
-
-// One 8-bit channel scaled into a visual's mask.
-unsigned long PutChannel(uint32_t value8, unsigned long mask)
-{
-  const int bits = BitCount(mask);
-  if (bits == 0) return 0;
-  const unsigned long scaled = bits >= 8 ? (static_cast<unsigned long>(value8) << (bits - 8))
-                                         : (static_cast<unsigned long>(value8) >> (8 - bits));
-  return (scaled << LowestBit(mask)) & mask;
 }
 }  // namespace
 
@@ -198,10 +171,7 @@ void X11EditorWindow::Show(const IRECT& area)
       for (int x = r.L; x < r.R; ++x)
       {
         const uint32_t p = pSurface->pixels[static_cast<size_t>(y) * static_cast<size_t>(pSurface->w) + static_cast<size_t>(x)];
-        const unsigned long v = PutChannel((p >> 16) & 0xFF, mRedMask) |
-                                PutChannel((p >> 8) & 0xFF, mGreenMask) |
-                                PutChannel(p & 0xFF, mBlueMask);
-        XPutPixel(mImage, x, y, v);
+        XPutPixel(mImage, x, y, X11PixelFromARGB(p, mRedMask, mGreenMask, mBlueMask));
       }
   }
   XPutImage(mConn.Get(), mWindow, mGC, mImage, r.L, r.T, r.L, r.T, static_cast<unsigned>(r.W()),

@@ -30,6 +30,13 @@ unsigned long PutChannel(uint32_t value8, unsigned long mask)
 }
 }  // namespace
 
+unsigned long X11PixelFromARGB(uint32_t argb, unsigned long redMask, unsigned long greenMask,
+                               unsigned long blueMask)
+{
+  return PutChannel((argb >> 16) & 0xFF, redMask) | PutChannel((argb >> 8) & 0xFF, greenMask) |
+         PutChannel(argb & 0xFF, blueMask);
+}
+
 bool X11PutBitmap(Display* d, Window w, GC gc, const LICE_MemBitmap& bmp, int x, int y)
 {
   if (!d || !w || bmp.w <= 0 || bmp.h <= 0 || bmp.pixels.size() < static_cast<size_t>(bmp.w) * static_cast<size_t>(bmp.h))
@@ -69,10 +76,7 @@ bool X11PutBitmap(Display* d, Window w, GC gc, const LICE_MemBitmap& bmp, int x,
   for (int j = 0; j < bmp.h; ++j)
     for (int i = 0; i < bmp.w; ++i)
     {
-      const uint32_t p = bmp.Row(j)[i];
-      XPutPixel(img, i, j,
-                PutChannel((p >> 16) & 0xFF, v->red_mask) | PutChannel((p >> 8) & 0xFF, v->green_mask) |
-                    PutChannel(p & 0xFF, v->blue_mask));
+      XPutPixel(img, i, j, X11PixelFromARGB(bmp.Row(j)[i], v->red_mask, v->green_mask, v->blue_mask));
     }
   XPutImage(d, w, gc, img, 0, 0, x, y, width, height);
   XDestroyImage(img);   // frees the calloc'd data too

@@ -27,16 +27,7 @@ X11PopupMenu::X11PopupMenu(X11Connection& conn, Window editor, const IPopupMenu&
   mItemH = (MeasureIText(mStyle, "Ag", &line) ? line.H() : kTextSize) + 6;
 }
 
-X11PopupMenu::~X11PopupMenu()
-{
-  Display* d = mConn.Get();
-  if (!d) return;
-  // Client memory is freed whether or not the server is still there (a lost one takes no requests).
-  if (mGC) XFreeGC(d, mGC);
-  if (mConn.IsBroken()) return;
-  if (mWindow) XDestroyWindow(d, mWindow);
-  XFlush(d);
-}
+X11PopupMenu::~X11PopupMenu() { mConn.DestroyWindow(mWindow, mGC); }
 
 int X11PopupMenu::TextWidth(const char* text) const
 {

@@ -49,16 +49,7 @@ X11TextEntry::X11TextEntry(X11Connection& conn, Window parent, const IRECT& rect
   Draw();
 }
 
-X11TextEntry::~X11TextEntry()
-{
-  Display* d = mConn.Get();
-  if (!d) return;
-  // Client memory is freed whether or not the server is still there (a lost one takes no requests).
-  if (mGC) XFreeGC(d, mGC);
-  if (mConn.IsBroken()) return;
-  if (mWindow) XDestroyWindow(d, mWindow);
-  XFlush(d);
-}
+X11TextEntry::~X11TextEntry() { mConn.DestroyWindow(mWindow, mGC); }
 
 int X11TextEntry::TextX(int index) const
 {
