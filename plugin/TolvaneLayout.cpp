@@ -8,11 +8,7 @@
 #include "IParameterButton.h"
 #include "PluginIdentity.h"
 #include "Tolvane.h"
-#if defined(_WIN32)
-#include "win/IGraphicsWin.h"
-#else
-#include "igraphics/IGraphicsLinux.h"
-#endif
+#include "igraphics/IGraphics.h"
 
 namespace
 {

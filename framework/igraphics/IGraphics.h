@@ -193,3 +193,8 @@ private:
   void EndPressedEdit();
   int mMouseX = 0, mMouseY = 0;
 };
+
+// The editor of the platform this module is built for (IGraphicsLinux, IGraphicsWin), of w x h
+// pixels, repainted fps times a second (0: 25), with the module's instance handle through which it
+// finds its images. Defined by the platform's editor source.
+IGraphics* MakeGraphics(IPlugBase* pPlug, int w, int h, int fps = 0);

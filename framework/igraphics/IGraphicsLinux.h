@@ -10,6 +10,3 @@ public:
   IGraphicsLinux(IPlugBase* pPlug, int w, int h, int refreshFPS = 0);
   ~IGraphicsLinux() override;
 };
-
-// The platform editor for the plug-in, of w x h pixels, repainted fps times a second (0: 25).
-IGraphics* MakeGraphics(IPlugBase* pPlug, int w, int h, int fps = 0);

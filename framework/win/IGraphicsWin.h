@@ -57,7 +57,3 @@ private:
   bool mInMenu = false;          // a menu (ours or the host's) runs its own message loop
   std::function<bool(int, int, int)> mHostMenu;
 };
-
-// The platform editor for the plug-in, of w x h pixels, repainted fps times a second (0: 25). It
-// finds its images through the module's instance handle (IGraphics::GetModuleHandle).
-IGraphics* MakeGraphics(IPlugBase* pPlug, int w, int h, int fps = 0);
